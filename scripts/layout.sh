@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Lays out the companion files beside the program in the given folder:
+# browser runtime, report templates, demo database and a settings file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=${1:?program folder}
+mkdir -p "$bin"
+
+# Browser runtime and the Ionic components it builds on.
+unim="$bin/cgi/1579_unim"
+mkdir -p "$unim" "$bin/cgi/1579_ext" "$bin/cgi/1579_uni" "$bin/cgi/1579_touch"
+if [ -d platform/webui/client ]; then
+  cp -r platform/webui/client/. "$unim/"
+fi
+if [ -d node_modules/@ionic/core/dist ]; then
+  mkdir -p "$unim/ionic"
+  cp -r node_modules/@ionic/core/dist/ionic/. "$unim/ionic/"
+  cp node_modules/@ionic/core/css/ionic.bundle.css "$unim/ionic/"
+fi
+
+# Report templates shipped with the system.
+if [ -d reports/POSReports ]; then
+  mkdir -p "$bin/POSReports"
+  cp -r reports/POSReports/. "$bin/POSReports/"
+fi
+
+# Demo business database, built once.
+if [ -x "$bin/mkdemodb" ] && [ ! -f "$bin/demo.fdb" ]; then
+  echo "== building the demo database $bin/demo.fdb"
+  "$bin/mkdemodb" "$bin/demo.fdb"
+fi
+
+# A settings file for the demo, never overwritten.
+if [ ! -f "$bin/qx_tablet.ini" ]; then
+  cat > "$bin/qx_tablet.ini" <<INI
+[Database Setting]
+Protocol=0
+DataBase=$bin/demo.fdb
+UserName=SYSDBA
+CodePage=UTF8
+
+[Login Setting]
+Server=127.0.0.1
+Database=logindata
+
+[POS Setting]
+Port=8077
+SessionTimeout=600000
+Vel_terminal_name=kassa 1
+Vel_inetid=kassa 1
+POS_IDDepot=1
+PaperWidth=0
+POSLumboVelmora=velmora
+ShowDialog=0
+INI
+fi

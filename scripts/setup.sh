@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and lays out the program folder
+# build/bin (program, settings, demo database, browser files, report templates).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+install_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -v '^\s*#' scripts/apt-packages.txt | sed '/^\s*$/d')
+  for pkg in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done
+  if ((${#missing[@]})); then
+    echo "== installing ${missing[*]}"
+    local sudo=""; [ "$(id -u)" = 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_npm() {
+  if [ ! -d node_modules ] || [ package.json -nt node_modules/.package-lock.json ]; then
+    echo "== npm install"
+    npm install --no-audit --no-fund --loglevel=error
+  fi
+}
+
+build() {
+  echo "== building"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+}
+
+install_packages
+install_npm
+build
+scripts/layout.sh "$root/build/bin"
