@@ -1,0 +1,54 @@
+#include "platform/rtl/Paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace rtl {
+
+namespace {
+// The build number of the browser runtime; part of the framework folder names.
+constexpr const char* kFrameworkBuild = "1579";
+}  // namespace
+
+std::string ModuleFileName() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (length <= 0) return {};
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+  const auto slash = path.rfind('/');
+  const auto dot = path.rfind('.');
+  const bool dotInName = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (dotInName ? path.substr(0, dot) : path) + ext;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string AppDir() { return FolderOf(ModuleFileName()); }
+
+std::string FrameworkDir(const std::string& partName) {
+  const std::string cgi = AppDir() + "cgi/";
+  if (partName.empty()) return cgi;
+  return cgi + kFrameworkBuild + "_" + partName + "/";
+}
+
+std::string AppFileWithExt(const std::string& ext) { return ReplaceExtension(ModuleFileName(), ext); }
+
+std::string IniFileName() { return AppFileWithExt(".ini"); }
+
+std::string LogFileName() { return AppFileWithExt(".log"); }
+
+}  // namespace rtl

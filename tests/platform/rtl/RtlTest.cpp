@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Log.h"
+#include "platform/rtl/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("rtl-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+  std::string File(const std::string& name, const std::string& content) const {
+    std::ofstream(path / name, std::ios::binary) << content;
+    return (path / name).string();
+  }
+};
+
+}  // namespace
+
+TEST(Paths, CompanionFilesSitBesideTheProgram) {
+  const std::string dir = rtl::AppDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(rtl::FrameworkDir(""), dir + "cgi/");
+  EXPECT_EQ(rtl::FrameworkDir("touch"), dir + "cgi/1579_touch/");
+  EXPECT_EQ(rtl::IniFileName(), dir + "test_rtl.ini");
+  EXPECT_EQ(rtl::LogFileName(), dir + "test_rtl.log");
+}
+
+TEST(Paths, ReplaceExtensionLooksAtTheFileNameOnly) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/srv/pos/qx_tablet", "/srv/pos/qx_tablet.ini"},
+      {"/srv/pos/qx_tablet.exe", "/srv/pos/qx_tablet.ini"},
+      {"/srv/pos.v2/qx_tablet", "/srv/pos.v2/qx_tablet.ini"},
+      {"/srv/pos/qx.tablet.bin", "/srv/pos/qx.tablet.ini"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(rtl::ReplaceExtension(path, ".ini"), expected) << path;
+}
+
+TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesAreTrimmed) {
+  TempDir dir;
+  const auto file = dir.File("a.ini",
+                             "garbage line without equals\n"
+                             "[pos setting]\n"
+                             "  PORT =  9000  \n"
+                             "Port=1234\n"
+                             "Name = kassa 1\n"
+                             "Timeout=12x\n"
+                             "[Other]\n"
+                             "SessionTimeout=5\n");
+  rtl::IniFile ini(file);
+  EXPECT_EQ(ini.ReadInteger("POS Setting", "Port", 8077), 9000);  // the first occurrence wins
+  EXPECT_EQ(ini.ReadString("POS SETTING", "name", ""), "kassa 1");
+  EXPECT_EQ(ini.ReadInteger("POS Setting", "Timeout", 600000), 600000);
+  EXPECT_EQ(ini.ReadInteger("POS Setting", "SessionTimeout", 600000), 600000);
+  EXPECT_EQ(ini.ReadString("Missing", "Key", "Empty"), "Empty");
+}
+
+TEST(IniFile, MissingFileGivesDefaults) {
+  rtl::IniFile ini("/nonexistent/dir/qx_tablet.ini");
+  EXPECT_EQ(ini.ReadInteger("POS Setting", "Port", 8077), 8077);
+  EXPECT_TRUE(ini.ReadBool("POS Setting", "ShowDialog", true));
+}
+
+TEST(IniFile, TruthValuesAreWholeNumbers) {
+  TempDir dir;
+  rtl::IniFile ini(dir.File("b.ini", "[s]\nzero=0\nminus=-1\nyes=yes\nseven=7\n"));
+  EXPECT_FALSE(ini.ReadBool("s", "zero", true));
+  EXPECT_TRUE(ini.ReadBool("s", "minus", false));
+  EXPECT_TRUE(ini.ReadBool("s", "yes", true));
+  EXPECT_FALSE(ini.ReadBool("s", "yes", false));
+  EXPECT_TRUE(ini.ReadBool("s", "seven", false));
+}
+
+TEST(ParseWholeNumber, AcceptsOnlyDecimalWholeNumbers) {
+  const std::vector<std::pair<std::string, std::optional<int>>> cases = {
+      {"0", 0},          {"9000", 9000},         {"-1", -1},           {"+5", 5},
+      {"", std::nullopt}, {"12x", std::nullopt},  {"1.5", std::nullopt}, {"0x10", std::nullopt},
+      {" 1", std::nullopt}, {"+-1", std::nullopt}, {"99999999999", std::nullopt}, {"letters", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(rtl::ParseWholeNumber(text), expected) << text;
+}
+
+TEST(FormatDateTime, SpecifiersAndSeparators) {
+  rtl::FormatSettings formats;
+  formats.DateSeparator = '/';
+  formats.TimeSeparator = ':';
+  const rtl::DateTime moment{2026, 3, 5, 20, 31, 7, 42};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"dd/MM/yyyy", "05/03/2026"},
+      {"HH:mm:ss", "20:31:07"},
+      {"hh:nn:ss", "20:31:07"},
+      {"MM:mm:ss", "03:03:07"},  // without an hour before it "mm" is the month
+      {"dd.mm.yyyy HH:mm", "05.03.2026 20:31"},
+      {"d/m/yy", "5/3/26"},
+      {"yyyy-mm-dd 'at' hh:nn", "2026-03-05 at 20:31"},
+  };
+  for (const auto& [format, expected] : cases) EXPECT_EQ(rtl::FormatDateTime(format, moment, formats), expected) << format;
+
+  formats.DateSeparator = '.';
+  EXPECT_EQ(rtl::FormatDateTime("dd/MM/yyyy", moment, formats), "05.03.2026");
+}
+
+TEST(Log, WriteLogAppendsDateTabTimeTabTextWithCrLf) {
+  const std::string file = rtl::LogFileName();
+  std::remove(file.c_str());
+  rtl::ProcessFormatSettings().ShortDateFormat = "dd/MM/yyyy";
+  rtl::ProcessFormatSettings().LongTimeFormat = "HH:mm:ss";
+  rtl::WriteLog("Database Open");
+  rtl::WriteLog("");
+  rtl::WriteLog("with\ttab");
+  const std::regex line(R"(\d\d/\d\d/\d{4}\t\d\d:\d\d:\d\d\t)");
+  const std::string text = ReadAll(file);
+  std::vector<std::string> lines;
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 3u);
+  const std::vector<std::string> messages = {"Database Open", "", "with\ttab"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_TRUE(std::regex_search(lines[i], line)) << lines[i];
+    EXPECT_EQ(lines[i].substr(20), messages[i]);
+  }
+  std::remove(file.c_str());
+}
+
+TEST(Log, ConcurrentWritersGiveWholeLines) {
+  TempDir dir;
+  const std::string file = (dir.path / "x.log").string();
+  const std::string longText(3000, 'x');
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) rtl::AppendLogLine(file, std::to_string(t) + longText);
+    });
+  for (auto& writer : writers) writer.join();
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    ASSERT_EQ(line.size(), longText.size() + 2) << "line " << count;
+    ASSERT_EQ(line.back(), '\r');
+  }
+  EXPECT_EQ(count, 800);
+}
+
+TEST(Log, UnwritableFileLosesTheLineOnly) {
+  EXPECT_FALSE(rtl::AppendLogLine("/nonexistent-folder/x.log", "lost"));
+  // The lock is free again: another writer gets through.
+  TempDir dir;
+  EXPECT_TRUE(rtl::AppendLogLine((dir.path / "ok.log").string(), "kept"));
+}
