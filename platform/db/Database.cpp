@@ -1,0 +1,149 @@
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/db/FbApi.h"
+#include "platform/db/Param.h"
+#include "platform/db/Transaction.h"
+
+namespace db {
+
+namespace {
+
+// Parameter names the connection understands, with or without "isc_dpb_".
+struct DpbName {
+    const char* name;
+    unsigned char tag;
+};
+constexpr DpbName kDpbNames[] = {
+    {"user_name", isc_dpb_user_name},
+    {"password", isc_dpb_password},
+    {"sql_role_name", isc_dpb_sql_role_name},
+    {"lc_ctype", isc_dpb_lc_ctype},
+};
+
+std::string StripPrefix(std::string name) {
+    if (name.size() > 8 && SameName(name.substr(0, 8), "isc_dpb_")) name.erase(0, 8);
+    return name;
+}
+
+std::string Trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace
+
+Database::Database() = default;
+
+Database::~Database() {
+    try {
+        Close();
+    } catch (...) {
+        // A failing disconnect during destruction has nobody left to tell.
+    }
+    for (DatabaseClient* c : std::vector<DatabaseClient*>(clients_)) c->DatabaseGone();
+}
+
+std::string Database::ParamValue(const std::string& name) const {
+    for (const std::string& line : params_) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        if (SameName(StripPrefix(Trim(line.substr(0, eq))), StripPrefix(name))) return line.substr(eq + 1);
+    }
+    return {};
+}
+
+std::vector<unsigned char> Database::BuildDpb(bool forCreate) const {
+    fb::Status st;
+    fb::Ref<Firebird::IXpbBuilder> dpb(fb::Util()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0));
+    std::string user = ParamValue("user_name");
+    if (user.empty()) user = "SYSDBA";
+    for (const DpbName& p : kDpbNames) {
+        std::string value = p.tag == isc_dpb_user_name ? user : ParamValue(p.name);
+        if (!value.empty()) dpb->insertString(&st, p.tag, value.c_str());
+    }
+    if (forCreate) {
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+        dpb->insertInt(&st, isc_dpb_page_size, 8192);
+        std::string charset = ParamValue("lc_ctype");
+        dpb->insertString(&st, isc_dpb_set_db_charset, charset.empty() ? "UTF8" : charset.c_str());
+    }
+    const unsigned char* buf = dpb->getBuffer(&st);
+    return {buf, buf + dpb->getBufferLength(&st)};
+}
+
+void Database::Attach(bool create) {
+    if (Connected()) return;
+    if (databaseName_.empty()) throw Error("Database name is empty");
+    const auto dpb = BuildDpb(create);
+    fb::Status st;
+    const auto len = static_cast<unsigned>(dpb.size());
+    attachment_ = create ? fb::Provider()->createDatabase(&st, databaseName_.c_str(), len, dpb.data())
+                         : fb::Provider()->attachDatabase(&st, databaseName_.c_str(), len, dpb.data());
+}
+
+void Database::Open() { Attach(false); }
+
+void Database::CreateDatabase() { Attach(true); }
+
+void Database::NotifyClosing() {
+    for (bool transactions : {false, true})
+        for (DatabaseClient* c : std::vector<DatabaseClient*>(clients_))
+            if (c->IsTransaction() == transactions) c->DatabaseClosing();
+}
+
+void Database::Close() {
+    if (!Connected()) return;
+    NotifyClosing();
+    fb::Ref<Firebird::IAttachment> att(attachment_);
+    attachment_ = nullptr;
+    fb::Status st;
+    att->detach(&st);
+    att.release();  // detach released it
+}
+
+void Database::DropDatabase() {
+    if (!Connected()) throw Error("Database is not connected");
+    NotifyClosing();
+    fb::Ref<Firebird::IAttachment> att(attachment_);
+    attachment_ = nullptr;
+    fb::Status st;
+    att->dropDatabase(&st);
+    att.release();
+}
+
+std::int64_t Database::GenId(const std::string& generator, std::int64_t step) {
+    if (!Connected()) throw Error("Database is not connected");
+    // gen_id is outside transaction control; a short read transaction carries the call.
+    fb::Status st;
+    fb::Ref<Firebird::ITransaction> tr(attachment_->startTransaction(&st, 0, nullptr));
+    const std::string sql = "select gen_id(" + generator + ", " + std::to_string(step) + ") from rdb$database";
+    // The generator name is program text, never outside input.
+    fb::Ref<Firebird::IMetadataBuilder> mb(fb::Master()->getMetadataBuilder(&st, 1));
+    mb->setType(&st, 0, SQL_INT64 + 1);
+    mb->setLength(&st, 0, sizeof(ISC_INT64));
+    mb->setScale(&st, 0, 0);
+    fb::Ref<Firebird::IMessageMetadata> meta(mb->getMetadata(&st));
+    const unsigned offset = meta->getOffset(&st, 0), nullOffset = meta->getNullOffset(&st, 0);
+    std::vector<unsigned char> buf(meta->getMessageLength(&st));
+    attachment_->execute(&st, tr.get(), 0, sql.c_str(), 3, nullptr, nullptr, meta.get(), buf.data());
+    tr->commit(&st);
+    tr.release();
+    ISC_INT64 value = 0;
+    short null = 0;
+    std::memcpy(&value, buf.data() + offset, sizeof value);
+    std::memcpy(&null, buf.data() + nullOffset, sizeof null);
+    if (null) throw Error("Generator " + generator + " gave no value");
+    return value;
+}
+
+void Database::AddClient(DatabaseClient* client) {
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+}
+
+void Database::RemoveClient(DatabaseClient* client) { std::erase(clients_, client); }
+
+}  // namespace db

@@ -1,0 +1,36 @@
+#pragma once
+// The one exception type of the data-access layer. Errors that come from the
+// database carry Firebird's status: the error codes in order and the text the
+// client library formats for them.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class Error : public std::runtime_error {
+public:
+    // An error of the layer itself (no database status).
+    explicit Error(const std::string& text) : std::runtime_error(text) {}
+    Error(const std::string& text, std::vector<std::intptr_t> codes)
+        : std::runtime_error(text), codes_(std::move(codes)) {}
+
+    // The error codes (isc_arg_gds entries) of the status vector, in order.
+    const std::vector<std::intptr_t>& Codes() const { return codes_; }
+    // The first code, or 0 for an error of the layer itself.
+    std::intptr_t Code() const { return codes_.empty() ? 0 : codes_.front(); }
+    bool HasCode(std::intptr_t code) const;
+
+private:
+    std::vector<std::intptr_t> codes_;
+};
+
+inline constexpr std::intptr_t isc_deadlock_code = 335544336;
+inline constexpr std::intptr_t isc_lock_conflict_code = 335544345;
+inline constexpr std::intptr_t isc_update_conflict_code = 335544451;
+
+// True when a no-wait statement met a row held by another transaction.
+bool IsLockConflict(const Error& e);
+
+}  // namespace db

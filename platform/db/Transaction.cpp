@@ -1,0 +1,110 @@
+#include "platform/db/Transaction.h"
+
+#include <algorithm>
+
+#include "platform/db/FbApi.h"
+#include "platform/db/Param.h"
+
+namespace db {
+
+namespace {
+
+struct TpbName {
+    const char* name;
+    unsigned char tag;
+};
+constexpr TpbName kTpbNames[] = {
+    {"read", isc_tpb_read},
+    {"write", isc_tpb_write},
+    {"wait", isc_tpb_wait},
+    {"nowait", isc_tpb_nowait},
+    {"read_committed", isc_tpb_read_committed},
+    {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version},
+    {"concurrency", isc_tpb_concurrency},
+    {"consistency", isc_tpb_consistency},
+};
+
+unsigned char TpbTag(std::string name) {
+    const auto b = name.find_first_not_of(" \t");
+    const auto e = name.find_last_not_of(" \t");
+    name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+    if (name.size() > 8 && SameName(name.substr(0, 8), "isc_tpb_")) name.erase(0, 8);
+    for (const TpbName& t : kTpbNames)
+        if (SameName(name, t.name)) return t.tag;
+    throw Error("Unknown transaction parameter \"" + name + "\"");
+}
+
+}  // namespace
+
+Transaction::Transaction(Database* db) { SetDatabase(db); }
+
+Transaction::~Transaction() {
+    if (Active()) {
+        try {
+            End(EndAction::Rollback, true);
+        } catch (...) {
+            // Nothing sensible to do while being destroyed.
+        }
+    }
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_)) c->TransactionGone(*this);
+    if (db_) db_->RemoveClient(this);
+}
+
+void Transaction::SetDatabase(Database* db) {
+    if (db == db_) return;
+    if (Active()) throw Error("Cannot change the database of an active transaction");
+    if (db_) db_->RemoveClient(this);
+    db_ = db;
+    if (db_) db_->AddClient(this);
+}
+
+void Transaction::UseReadCommittedPreset() {
+    params_ = {"write", "isc_tpb_nowait", "read_committed", "rec_version"};
+}
+
+std::vector<unsigned char> Transaction::BuildTpb() const {
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    for (const std::string& p : params_) tpb.push_back(TpbTag(p));
+    return tpb;
+}
+
+void Transaction::StartTransaction() {
+    if (Active()) throw Error("Transaction " + name_ + " is already active");
+    if (!db_ || !db_->Connected()) throw Error("Database of transaction " + name_ + " is not connected");
+    const auto tpb = BuildTpb();
+    if (OnBeforeStart) OnBeforeStart(*this);
+    fb::Status st;
+    handle_ = db_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+}
+
+void Transaction::Commit() { End(EndAction::Commit, false); }
+
+void Transaction::Rollback() { End(EndAction::Rollback, false); }
+
+void Transaction::End(EndAction action, bool force) {
+    if (!Active()) throw Error("Transaction " + name_ + " is not active");
+    for (TransactionClient* c : std::vector<TransactionClient*>(clients_)) c->TransactionEnding(*this);
+    fb::Status st;
+    if (action == EndAction::Commit) {
+        handle_->commit(&st);  // on failure the transaction stays active
+    } else {
+        handle_->rollback(&st);
+    }
+    handle_ = nullptr;  // commit/rollback released the interface
+    if (OnAfterEnd) OnAfterEnd(*this, action, force);
+}
+
+void Transaction::DatabaseClosing() {
+    if (Active()) End(EndAction::Rollback, true);
+}
+
+void Transaction::DatabaseGone() { db_ = nullptr; }
+
+void Transaction::AddClient(TransactionClient* client) {
+    if (std::find(clients_.begin(), clients_.end(), client) == clients_.end()) clients_.push_back(client);
+}
+
+void Transaction::RemoveClient(TransactionClient* client) { std::erase(clients_, client); }
+
+}  // namespace db

@@ -1,0 +1,79 @@
+#pragma once
+// A transaction of one connection. Its parameters are the names of the
+// Firebird transaction options, with or without the "isc_tpb_" prefix:
+// read, write, wait, nowait, read_committed, rec_version, no_rec_version,
+// concurrency, consistency. An empty list takes the server's defaults.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/db/Database.h"
+
+namespace Firebird {
+class ITransaction;
+}
+
+namespace db {
+
+enum class EndAction { Commit, Rollback };
+
+// Objects that keep something of a transaction (open cursors) hear of its end.
+class TransactionClient {
+public:
+    virtual ~TransactionClient() = default;
+    virtual void TransactionEnding(Transaction&) {}
+    virtual void TransactionGone(Transaction&) = 0;
+};
+
+class Transaction : private DatabaseClient {
+public:
+    explicit Transaction(Database* db = nullptr);
+    ~Transaction() override;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    void SetDatabase(Database* db);
+    Database* GetDatabase() const { return db_; }
+
+    std::vector<std::string>& Params() { return params_; }
+    const std::vector<std::string>& Params() const { return params_; }
+    // The read-committed preset: write, nowait, read_committed, rec_version.
+    void UseReadCommittedPreset();
+
+    bool Active() const { return handle_ != nullptr; }
+    // Runs OnBeforeStart, then starts. Throws db::Error (also when active).
+    void StartTransaction();
+    // Ends the transaction, then runs OnAfterEnd. Throws when not active.
+    void Commit();
+    void Rollback();
+    // Starts the transaction when it is not active.
+    void EnsureStarted() {
+        if (!Active()) StartTransaction();
+    }
+
+    std::function<void(Transaction&)> OnBeforeStart;
+    // (transaction, how it ended, forced: ended because the connection closed)
+    std::function<void(Transaction&, EndAction, bool)> OnAfterEnd;
+
+    Firebird::ITransaction* Handle() const { return handle_; }
+
+    void AddClient(TransactionClient* client);
+    void RemoveClient(TransactionClient* client);
+
+private:
+    void DatabaseClosing() override;
+    void DatabaseGone() override;
+    bool IsTransaction() const override { return true; }
+    void End(EndAction action, bool force);
+    std::vector<unsigned char> BuildTpb() const;
+
+    std::string name_;
+    Database* db_ = nullptr;
+    std::vector<std::string> params_;
+    Firebird::ITransaction* handle_ = nullptr;  // owned
+    std::vector<TransactionClient*> clients_;
+};
+
+}  // namespace db
