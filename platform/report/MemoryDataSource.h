@@ -1,0 +1,36 @@
+#pragma once
+// Rows held in memory: for tests, and for callers whose data is already in
+// hand (a ticket built by the program rather than read from the database).
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/report/DataSource.h"
+
+namespace report {
+
+class MemoryDataSource : public DataSource {
+ public:
+  MemoryDataSource(std::string name, std::vector<std::string> fields);
+
+  void addRow(std::vector<Value> row);  // one value per field, in field order
+
+  std::string name() const override { return name_; }
+  std::vector<std::string> fieldNames() const override { return fields_; }
+  void first() override { current_ = 0; }
+  void next() override {
+    if (current_ < rows_.size()) ++current_;
+  }
+  bool eof() const override { return current_ >= rows_.size(); }
+  Value value(const std::string& field) const override;
+
+  std::size_t position() const { return current_; }
+
+ private:
+  std::string name_;
+  std::vector<std::string> fields_;
+  std::vector<std::vector<Value>> rows_;
+  std::size_t current_ = 0;
+};
+
+}  // namespace report

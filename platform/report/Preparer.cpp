@@ -1,0 +1,413 @@
+#include "platform/report/Preparer.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "platform/report/Error.h"
+#include "platform/report/Formatting.h"
+#include "platform/report/TextLayout.h"
+
+namespace report {
+namespace {
+
+constexpr double kMmToPt = 72.0 / 25.4;
+
+bool same(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+struct CaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// A master data band with the bands that print around it.
+struct Block {
+  const Band* master = nullptr;
+  std::vector<const Band*> headers, groupHeaders, groupFooters, footers;  // groups outer to inner
+};
+
+struct Aggregate {
+  std::string band;  // master band whose rows it counts
+  Value sum, min, max;
+  long long count = 0;
+  bool any = false;
+};
+
+Aggregate freshAggregate(std::string band) {
+  Aggregate a;
+  a.band = std::move(band);
+  return a;
+}
+
+class PrepareRun final : public EvalContext {
+ public:
+  explicit PrepareRun(const PrepareInput& in) : in_(in) {}
+
+  std::vector<PreparedPage> run() {
+    std::vector<PreparedPage> pages;
+    for (const Page& page : in_.tmpl->pages) pages.push_back(preparePage(page));
+    return pages;
+  }
+
+  Value field(const std::string& source, const std::string& name) override { return dataSource(source).value(name); }
+
+  Value identifier(const std::string& name) override {
+    if (const FunctionDeclaration* f = declared(name)) return callDeclared(*f, {});
+    if (same(name, "Page#") || same(name, "TotalPages#")) return Value(1);
+    if (same(name, "Line#")) return Value(line_);
+    if (auto builtin = callBuiltinIfZeroArgs(name)) return *builtin;
+    if (in_.onGetValue) {
+      Value v;
+      in_.onGetValue(name, v);
+      if (!v.isNull()) return v;
+    }
+    return templateVariable(name);
+  }
+
+  Value call(const std::string& name, const std::vector<Value>& args) override {
+    if (const FunctionDeclaration* f = declared(name)) return callDeclared(*f, args);
+    if (auto v = callBuiltin(name, args)) return *v;
+    throw Error("unknown function " + name);
+  }
+
+  Value aggregate(const ExprNode& node) override {
+    auto it = aggregates_.find(&node);
+    if (it == aggregates_.end()) return Value(0);
+    const Aggregate& a = it->second;
+    if (node.name == "COUNT") return Value(a.count);
+    if (node.name == "MIN") return a.min;
+    if (node.name == "MAX") return a.max;
+    if (node.name == "AVG") return a.count ? divide(a.sum, Value(a.count)) : Value(0);
+    return a.any ? a.sum : Value(0);
+  }
+
+ private:
+  const FunctionDeclaration* declared(const std::string& name) const {
+    if (!in_.functions) return nullptr;
+    for (const auto& f : *in_.functions)
+      if (same(f.name, name)) return &f;
+    return nullptr;
+  }
+
+  Value callDeclared(const FunctionDeclaration& f, const std::vector<Value>& args) {
+    if (args.size() != f.parameterCount)
+      throw Error(f.name + " takes " + std::to_string(f.parameterCount) + " argument(s)");
+    Value result;
+    if (in_.onUserFunction) in_.onUserFunction(f.name, args, result);
+    return result;
+  }
+
+  static std::optional<Value> callBuiltinIfZeroArgs(const std::string& name) {
+    if (same(name, "Date") || same(name, "Time") || same(name, "Now")) return callBuiltin(name, {});
+    return std::nullopt;
+  }
+
+  Value templateVariable(const std::string& name) {
+    for (const auto& v : in_.tmpl->variables) {
+      if (!same(v.name, name)) continue;
+      if (!evaluating_.insert(v.name).second) throw Error("variable " + name + " refers to itself");
+      Value result;
+      try {
+        result = Expression::parse(v.value).evaluate(*this);
+      } catch (const Error&) {
+        result = Value(v.value);  // a value that is no expression is taken as text
+      }
+      evaluating_.erase(v.name);
+      return result;
+    }
+    throw Error("unknown variable " + name);
+  }
+
+  DataSource& dataSource(const std::string& name) {
+    for (DataSource* s : in_.sources)
+      if (same(s->name(), name)) return *s;
+    auto open = queries_.find(name);
+    if (open != queries_.end()) return *open->second;
+    for (const auto& q : in_.tmpl->queries)
+      if (same(q.name, name)) return openQuery(q);
+    throw Error("unknown data source " + name);
+  }
+
+  DataSource& openQuery(const QueryDefinition& q) {
+    if (!in_.connector) throw Error("query " + q.name + " needs a database connector");
+    std::vector<QueryParameterValue> values;
+    for (const auto& p : q.parameters) {
+      if (!p.expression) throw Error("parameter " + p.name + " of " + q.name + ": " + p.error);
+      values.push_back(QueryParameterValue{p.name, p.dataType, p.expression->evaluate(*this)});
+    }
+    auto source = in_.connector->openQuery(q.name, q.sql, values);
+    if (!source) throw Error("query " + q.name + " could not be opened");
+    source->first();
+    return *(queries_[q.name] = std::move(source));
+  }
+
+  // --- layout ------------------------------------------------------------
+
+  PreparedPage preparePage(const Page& page) {
+    PreparedPage out;
+    out.width = page.paperWidthMm * kMmToPt;
+    page_ = &out;
+    originX_ = page.leftMarginMm * kMmToPt;
+    y_ = page.topMarginMm * kMmToPt;
+    auto blocks = buildBlocks(page);
+    registerAggregates(page, blocks);
+    printKind(page, BandKind::ReportTitle);
+    printKind(page, BandKind::PageHeader);
+    for (const Block& b : blocks) runBlock(b);
+    printKind(page, BandKind::ReportSummary);
+    printKind(page, BandKind::PageFooter);
+    out.height = y_ + page.bottomMarginMm * kMmToPt;
+    return out;
+  }
+
+  void printKind(const Page& page, BandKind kind) {
+    for (const Band& b : page.bands)
+      if (b.kind == kind) printBand(b);
+  }
+
+  // Headers and group headers above a master belong to it, group footers and
+  // footers below it up to the next master (bands are sorted by position).
+  static std::vector<Block> buildBlocks(const Page& page) {
+    std::vector<Block> blocks;
+    Block pending;
+    for (const Band& b : page.bands) {
+      switch (b.kind) {
+        case BandKind::Header:
+          pending.headers.push_back(&b);
+          break;
+        case BandKind::GroupHeader:
+          pending.groupHeaders.push_back(&b);
+          break;
+        case BandKind::MasterData:
+          pending.master = &b;
+          blocks.push_back(pending);
+          pending = Block{};
+          break;
+        case BandKind::GroupFooter:
+          if (!blocks.empty()) blocks.back().groupFooters.insert(blocks.back().groupFooters.begin(), &b);
+          break;
+        case BandKind::Footer:
+          if (!blocks.empty()) blocks.back().footers.push_back(&b);
+          break;
+        default:
+          break;
+      }
+    }
+    return blocks;
+  }
+
+  void registerAggregates(const Page& page, const std::vector<Block>& blocks) {
+    std::string firstMaster = blocks.empty() ? "" : blocks.front().master->name;
+    std::map<const Band*, std::string> owner;
+    for (const Block& b : blocks) {
+      for (auto* list : {&b.headers, &b.groupHeaders, &b.groupFooters, &b.footers})
+        for (const Band* band : *list) owner[band] = b.master->name;
+    }
+    for (const Band& band : page.bands) {
+      auto o = owner.find(&band);
+      std::string fallback = o != owner.end() ? o->second : firstMaster;
+      for (const auto& obj : band.objects)
+        for (const auto& part : obj.parts) {
+          if (!part.expression) continue;
+          std::vector<const ExprNode*> found;
+          part.expression->collectAggregates(found);
+          for (const ExprNode* n : found) aggregates_[n] = freshAggregate(n->field.empty() ? fallback : n->field);
+        }
+    }
+  }
+
+  void resetAggregates(const Band& band) {
+    for (const auto& obj : band.objects)
+      for (const auto& part : obj.parts) {
+        if (!part.expression) continue;
+        std::vector<const ExprNode*> found;
+        part.expression->collectAggregates(found);
+        for (const ExprNode* n : found) aggregates_[n] = freshAggregate(aggregates_[n].band);
+      }
+  }
+
+  void accumulate(const Band& master) {
+    for (auto& [node, a] : aggregates_) {
+      if (!same(a.band, master.name)) continue;
+      ++a.count;
+      if (node->args.empty()) continue;
+      Value v = evaluateNode(*node->args[0], *this);
+      if (v.isNull()) continue;
+      if (!a.any) {
+        a.sum = a.min = a.max = v;
+        a.any = true;
+        continue;
+      }
+      a.sum = add(a.sum, v);
+      if (compare(v, a.min) < 0) a.min = v;
+      if (compare(v, a.max) > 0) a.max = v;
+    }
+  }
+
+  std::vector<Value> groupValues(const Block& b) {
+    std::vector<Value> values;
+    for (const Band* g : b.groupHeaders) {
+      if (!g->condition) throw Error(g->name + ": " + g->conditionError);
+      values.push_back(g->condition->evaluate(*this));
+    }
+    return values;
+  }
+
+  void openGroups(const Block& b, std::size_t from) {
+    for (std::size_t i = from; i < b.groupHeaders.size(); ++i) {
+      if (i < b.groupFooters.size()) resetAggregates(*b.groupFooters[i]);
+      printBand(*b.groupHeaders[i]);
+    }
+  }
+
+  void closeGroups(const Block& b, std::size_t from) {
+    for (std::size_t i = b.groupHeaders.size(); i-- > from;)
+      if (i < b.groupFooters.size()) printBand(*b.groupFooters[i]);
+  }
+
+  void runBlock(const Block& b) {
+    const Band& master = *b.master;
+    if (master.dataSetName.empty()) {
+      for (int i = 0; i < master.rowCount; ++i) {
+        line_ = i + 1;
+        accumulate(master);
+        printBand(master);
+      }
+      return;
+    }
+    DataSource& source = dataSource(master.dataSetName);
+    source.first();
+    if (source.eof()) return;  // no rows: neither headers nor footers
+    for (const Band* h : b.headers) printBand(*h);
+    std::vector<Value> previous;
+    line_ = 0;
+    for (; !source.eof(); source.next()) {
+      std::vector<Value> current = groupValues(b);
+      if (previous.empty()) {
+        openGroups(b, 0);
+      } else {
+        std::size_t changed = 0;
+        while (changed < current.size() && compare(current[changed], previous[changed]) == 0) ++changed;
+        if (changed < current.size()) {
+          closeGroups(b, changed);
+          openGroups(b, changed);
+        }
+      }
+      previous = std::move(current);
+      if (previous.empty()) previous.push_back(Value(0));  // marks "a row was seen"
+      ++line_;
+      accumulate(master);
+      printBand(master);
+    }
+    closeGroups(b, 0);
+    for (const Band* f : b.footers) printBand(*f);
+  }
+
+  std::string memoText(const TemplateObject& o) {
+    std::string text;
+    for (const auto& part : o.parts) {
+      if (!part.expression) {
+        if (!part.error.empty()) throw Error(o.name + ": " + part.error);
+        text += part.text;
+        continue;
+      }
+      Value v;
+      try {
+        v = part.expression->evaluate(*this);
+      } catch (const Error& e) {
+        throw Error(o.name + " [" + part.text + "]: " + e.what());
+      }
+      if (o.hideZeros && v.isNumeric() && v.asFloat() == 0) continue;
+      text += applyDisplayFormat(o.displayFormat, v);
+    }
+    return text;
+  }
+
+  void addFrame(double x, double y, double w, double h, const FrameSpec& f) {
+    auto line = [&](double x1, double y1, double x2, double y2) {
+      page_->lines.push_back(PreparedLine{x1, y1, x2, y2, f.widthPt});
+    };
+    if (f.top) line(x, y, x + w, y);
+    if (f.bottom) line(x, y + h, x + w, y + h);
+    if (f.left) line(x, y, x, y + h);
+    if (f.right) line(x + w, y, x + w, y + h);
+  }
+
+  struct Placed {
+    const TemplateObject* object;
+    PreparedText text;
+    double height;
+    double shift = 0;
+  };
+
+  void printBand(const Band& band) {
+    std::vector<Placed> placed;
+    for (const auto& o : band.objects) {
+      Placed p{&o, {}, o.height};
+      if (o.kind == TemplateObject::Kind::Memo) {
+        p.text = PreparedText{0, 0, o.width, o.height, memoText(o), o.font, o.hAlign, o.vAlign, o.wordWrap,
+                              o.clipped, o.gapX, o.gapY};
+        if (o.stretch) p.height = measureTextHeight(p.text);
+      }
+      placed.push_back(std::move(p));
+    }
+    // An object below a stretched one moves by that one's growth.
+    for (auto& p : placed) {
+      bool above = false;
+      double shift = 0;
+      for (const auto& q : placed) {
+        if (&q == &p || q.object->top + q.object->height > p.object->top + 0.01) continue;
+        double growth = q.height - q.object->height;
+        shift = above ? std::max(shift, growth) : growth;
+        above = true;
+      }
+      p.shift = shift;
+    }
+    double height = band.height;
+    if (band.stretched && !placed.empty()) {
+      height = 0;
+      for (const auto& p : placed) height = std::max(height, p.object->top + p.shift + p.height);
+    }
+    for (auto& p : placed) emit(band, p);
+    y_ += height;
+  }
+
+  void emit(const Band& band, Placed& p) {
+    const TemplateObject& o = *p.object;
+    double x = originX_ + band.left + o.left, y = y_ + o.top + p.shift;
+    if (o.kind == TemplateObject::Kind::Line) {
+      double w = o.frame.widthPt > 0 ? o.frame.widthPt : 0.75;
+      page_->lines.push_back(PreparedLine{x, y, x + o.width, y + o.height, w});
+      return;
+    }
+    if (o.kind == TemplateObject::Kind::Shape) {
+      FrameSpec all = o.frame;
+      all.left = all.right = all.top = all.bottom = true;
+      addFrame(x, y, o.width, o.height, all);
+      return;
+    }
+    p.text.x = x;
+    p.text.y = y;
+    p.text.height = p.height;
+    if (o.frame.any()) addFrame(x, y, o.width, p.height, o.frame);
+    if (!p.text.text.empty()) page_->texts.push_back(std::move(p.text));
+  }
+
+  const PrepareInput& in_;
+  std::map<std::string, std::unique_ptr<DataSource>, CaseLess> queries_;
+  std::map<const ExprNode*, Aggregate> aggregates_;
+  std::set<std::string> evaluating_;
+  PreparedPage* page_ = nullptr;
+  double originX_ = 0, y_ = 0;
+  long long line_ = 0;
+};
+
+}  // namespace
+
+std::vector<PreparedPage> prepareReport(const PrepareInput& input) {
+  if (!input.tmpl) throw Error("no template is loaded");
+  return PrepareRun(input).run();
+}
+
+}  // namespace report

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/report/MemoryDataSource.h"
+#include "platform/report/Report.h"
+#include "tools/printer-listener/PdfText.h"
+
+using report::MemoryDataSource;
+using report::Report;
+using report::Value;
+
+namespace {
+
+std::string memo(const std::string& name, const std::string& text, double top, const std::string& extra = "") {
+  return "<TfrxMemoView Name=\"" + name + "\" Left=\"0\" Top=\"" + std::to_string(top) +
+         "\" Width=\"200\" Height=\"18\" Font.Height=\"-12\" Font.Name=\"Arial\" " + extra + " Text=\"" + text +
+         "\"/>";
+}
+
+std::string page(const std::string& bands, double widthMm = 80, const std::string& head = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>" + head + "<TfrxReportPage Name=\"Page1\" PaperWidth=\"" +
+         std::to_string(widthMm) + "\" LeftMargin=\"2\" TopMargin=\"2\" BottomMargin=\"2\">" + bands +
+         "</TfrxReportPage></TfrxReport>";
+}
+
+std::string band(const std::string& kind, const std::string& name, double top, const std::string& body,
+                 const std::string& extra = "") {
+  return "<" + kind + " Name=\"" + name + "\" Top=\"" + std::to_string(top) + "\" Height=\"20\" Width=\"280\" " +
+         extra + ">" + body + "</" + kind + ">";
+}
+
+// Bill lines of two courses, with the letters thermal printers used to get wrong.
+MemoryDataSource billLines() {
+  MemoryDataSource lines("Lines", {"COURSE", "TEXT", "QUANTITY", "SALEAMOUNT"});
+  auto d = [](const char* t) { return Value::decimalFromText(t); };
+  lines.addRow({Value(1), Value("Борщ український"), d("2.000"), d("91.00")});
+  lines.addRow({Value(1), Value("Хліб житній"), d("1.000"), d("9.50")});
+  lines.addRow({Value(2), Value("Gulyásleves tűzdelt őzzel"), d("1.500"), d("120.25")});
+  return lines;
+}
+
+std::string groupedBillTemplate() {
+  return page(band("TfrxReportTitle", "ReportTitle1", 10, memo("Title", "Замовлення: їжа, ґанок, є", 0)) +
+              band("TfrxGroupHeader", "GroupHeader1", 40, memo("Course", "Подача № [Lines.&quot;COURSE&quot;]", 0),
+                   "Condition=\"Lines.&quot;COURSE&quot;\"") +
+              band("TfrxMasterData", "MasterData1", 70,
+                   memo("Item", "[Line#]. [Lines.&quot;TEXT&quot;] x [Lines.&quot;QUANTITY&quot;]", 0,
+                        "DisplayFormat.FormatStr=\"#,##0.###\" DisplayFormat.Kind=\"fkNumeric\""),
+                   "DataSetName=\"Lines\"") +
+              band("TfrxGroupFooter", "GroupFooter1", 100,
+                   memo("CourseSum", "Разом подача: [SUM(&lt;Lines.&quot;SALEAMOUNT&quot;&gt;, MasterData1)]", 0,
+                        "DisplayFormat.FormatStr=\"%2.2f\" DisplayFormat.Kind=\"fkNumeric\"")) +
+              band("TfrxReportSummary", "ReportSummary1", 130,
+                   memo("Total", "Összesen: [SUM(&lt;Lines.&quot;SALEAMOUNT&quot;&gt;,MasterData1)]", 0,
+                        "DisplayFormat.FormatStr=\"#,##0.00\" DisplayFormat.Kind=\"fkNumeric\"") +
+                       memo("Count", "Tételek: [COUNT(MasterData1)]", 20),
+                   "Stretched=\"True\""));
+}
+
+std::string pdfTextOf(Report& r) { return printtest::pdfToText(r.exportPdf()); }
+
+// Asserts that the pieces occur in this order.
+void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
+  std::size_t at = 0;
+  for (const char* p : pieces) {
+    auto found = text.find(p, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
+    at = found + 1;
+  }
+}
+
+TEST(ReportTest, PrintsGroupsRowsAndTotalsWithCyrillicAndHungarianLetters) {
+  Report r;
+  auto lines = billLines();
+  r.bindDataSource(lines);
+  r.loadFromText(groupedBillTemplate());
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  expectInOrder(pdfTextOf(r), {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2",
+                               "2. Хліб житній x 1", "Разом подача: 100.50", "Подача № 2",
+                               "3. Gulyásleves tűzdelt őzzel x 1.5", "Разом подача: 120.25",
+                               "Összesen: 220.75", "Tételek: 3"});
+  EXPECT_TRUE(lines.eof()) << "the band walked the bound source";
+}
+
+TEST(ReportTest, PageIsAsWideAsThePaperAndAsTallAsItsContent) {
+  auto lines = billLines();
+  auto heightFor = [&](double widthMm) {
+    Report r;
+    r.bindDataSource(lines);
+    r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+                             "DataSetName=\"Lines\""),
+                        widthMm));
+    EXPECT_TRUE(r.prepare()) << r.lastError();
+    EXPECT_NEAR(r.preparedPages().at(0).width, widthMm * 72 / 25.4, 0.01);
+    return r.preparedPages().at(0).height;
+  };
+  // Three rows of 20 units (15 pt) and 2 mm margins above and below.
+  EXPECT_NEAR(heightFor(56), 3 * 15 + 2 * 2 * 72 / 25.4, 0.01);
+  EXPECT_NEAR(heightFor(80), heightFor(56), 0.01);
+}
+
+TEST(ReportTest, StretchedTextPushesTheRestDown) {
+  MemoryDataSource note("Note", {"TEXT"});
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "Без цибулі, без часнику. ";
+  note.addRow({Value(longText)});
+  auto heightFor = [&](bool stretch) {
+    Report r;
+    r.bindDataSource(note);
+    r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+                             memo("Note", "[Note.&quot;TEXT&quot;]", 0, stretch ? "StretchMode=\"smActualHeight\"" : "") +
+                                 memo("After", "кінець", 18),
+                             "Stretched=\"True\"")));
+    EXPECT_TRUE(r.prepare()) << r.lastError();
+    const auto& p = r.preparedPages().at(0);
+    EXPECT_EQ(p.texts.back().text, "кінець");
+    EXPECT_GE(p.texts.back().y, p.texts.front().y + p.texts.front().height - 0.01);
+    return p.height;
+  };
+  EXPECT_GT(heightFor(true), heightFor(false) + 50);
+}
+
+TEST(ReportTest, EventsAnswerVariablesAndDeclaredFunctions) {
+  Report r;
+  r.addFunction("function GetRes(ResName:String):String", "", "");
+  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.addFunction("function ColorFilter():String");
+  std::vector<std::string> calls;
+  r.setOnGetValue([](const std::string& name, Value& v) {
+    if (name == "IDLANG") v = 2;
+  });
+  r.setOnUserFunction([&](const std::string& name, const std::vector<Value>& args, Value& v) {
+    calls.push_back(name + "/" + std::to_string(args.size()));
+    if (name == "GetRes") v = "Офіціант";
+    if (name == "GetTableFieldValue") v = args.at(0).asText() + "." + args.at(1).asText();
+  });
+  r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+                           memo("A", "[GetRes('lmb_kas_place')]: [GetTableFieldValue('Doctitle','USERNAME')]", 0) +
+                               memo("B", "[Header] [IDLANG] [ColorFilter]|", 20)),
+                      80,
+                      "<Variables><item Name=\" Group\"/><item Name=\"IDLANG\" Value=\"0\"/>"
+                      "<item Name=\"Header\" Value=\"'Рахунок ' + IntToStr(IDLANG)\"/></Variables>"));
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  const auto& texts = r.preparedPages().at(0).texts;
+  EXPECT_EQ(texts.at(0).text, "Офіціант: Doctitle.USERNAME");
+  // The event wins over the template's own IDLANG; a declared function without a value is empty.
+  EXPECT_EQ(texts.at(1).text, "Рахунок 2 2 |");
+  EXPECT_EQ(calls, (std::vector<std::string>{"GetRes/1", "GetTableFieldValue/2", "ColorFilter/0"}));
+}
+
+TEST(ReportTest, WhatCannotBePreparedIsReportedNotThrown) {
+  const struct {
+    const char* what;
+    std::string memoText;
+    const char* reason;
+  } cases[] = {
+      {"undeclared function", "[GetRes('x')]", "unknown function GetRes"},
+      {"unknown variable", "[Nobody]", "unknown variable Nobody"},
+      {"unknown data source", "[Nowhere.&quot;TEXT&quot;]", "unknown data source Nowhere"},
+      {"unknown field", "[Lines.&quot;NOPE&quot;]", "no field NOPE"},
+      {"broken expression", "[1 +]", "expression ends too early"},
+      {"wrong number of arguments", "[ColorFilter(1)]", "takes 0 argument"},
+      {"division by zero", "[1 / 0]", "division by zero"},
+  };
+  for (const auto& c : cases) {
+    Report r;
+    auto lines = billLines();
+    r.bindDataSource(lines);
+    r.addFunction("function ColorFilter():String");
+    std::vector<std::string> log;
+    r.setLog([&](const std::string& line) { log.push_back(line); });
+    r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10, memo("Bad", c.memoText, 0))));
+    EXPECT_FALSE(r.prepare()) << c.what;
+    EXPECT_NE(r.lastError().find(c.reason), std::string::npos) << c.what << ": " << r.lastError();
+    ASSERT_EQ(log.size(), 1u) << c.what;
+    EXPECT_NE(log[0].find("Bad"), std::string::npos) << log[0];
+    EXPECT_THROW(r.exportPdf(), report::Error) << c.what;
+  }
+}
+
+TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
+  Report r;
+  std::vector<std::string> log;
+  r.setLog([&](const std::string& line) { log.push_back(line); });
+  r.loadFromText(
+      "<TfrxReport ScriptText.Text=\"begin ShowMessage('x'); end.\"><TfrxDialogPage Name=\"Dialog1\"/>"
+      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">"
+      "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"40\" Width=\"200\">"
+      "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"50\"/>"
+      "<TfrxBarCodeView Name=\"Barcode1\" Text=\"123\"/>" +
+      memo("Kept", "Kept", 0) +
+      "</TfrxReportTitle><TfrxChild Name=\"Child1\" Top=\"60\" Height=\"20\"/>"
+      "<TfrxMemoView Name=\"Loose\" Text=\"x\"/></TfrxReportPage></TfrxReport>");
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  ASSERT_EQ(r.preparedPages().at(0).texts.size(), 1u);
+  std::string all;
+  for (const auto& l : log) all += l + "\n";
+  for (const char* name : {"TfrxPictureView Logo", "TfrxBarCodeView Barcode1", "TfrxDialogPage Dialog1",
+                           "TfrxChild Child1", "TfrxMemoView Loose", "script is not run"})
+    EXPECT_NE(all.find(name), std::string::npos) << name << " not in\n" << all;
+}
+
+TEST(ReportTest, TemplatesThatCannotBeReadThrowOnLoad) {
+  const std::string cases[] = {
+      "<TfrxReport><TfrxReportPage Name=\"Page1\">",  // cut short
+      "not xml at all",
+      "<?xml version=\"1.0\"?><Workbook/>",            // some other document
+      "<TfrxReport/>",                                 // a report without a page
+  };
+  for (const auto& xml : cases) {
+    Report r;
+    EXPECT_THROW(r.loadFromText(xml), report::Error) << xml;
+    EXPECT_FALSE(r.loaded());
+    EXPECT_FALSE(r.prepare());
+  }
+  Report r;
+  EXPECT_THROW(r.loadFromFile("/nonexistent/POSSale.fr3"), report::Error);
+}
+
+TEST(ReportTest, ABoundSourceOutsideABandStaysOnItsCurrentRow) {
+  MemoryDataSource printers("Master_print", {"IDDEPOT", "PRINTERNAME"});
+  printers.addRow({Value(1), Value("kitchen")});
+  printers.addRow({Value(2), Value("bar")});
+  printers.first();
+  printers.next();
+  Report r;
+  r.bindDataSource(printers);
+  r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+                           memo("P", "[Master_print.&quot;PRINTERNAME&quot;] [Master_print.&quot;IDDEPOT&quot;]", 0))));
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text, "bar 2");
+  EXPECT_EQ(printers.position(), 1u);
+}
+
+class RecordingConnector : public report::QueryConnector {
+ public:
+  std::string sql;
+  std::vector<report::QueryParameterValue> parameters;
+  bool fail = false;
+  std::unique_ptr<report::DataSource> openQuery(const std::string& name, const std::string& text,
+                                                const std::vector<report::QueryParameterValue>& params) override {
+    if (fail) throw std::runtime_error("lock conflict on no wait transaction");
+    sql = text;
+    parameters = params;
+    auto rows = std::make_unique<MemoryDataSource>(name, std::vector<std::string>{"TEXT"});
+    rows->addRow({Value("Вареники")});
+    return rows;
+  }
+};
+
+std::string queryTemplate() {
+  return "<TfrxReport><TfrxDataPage Name=\"Data\">"
+         "<TfrxFIBQuery Name=\"Q\" UserName=\"Lines\" SQL.Text=\"select TEXT from DEALERSHIP03 where IDINVOICE03 = :IDKEY\">"
+         "<Parameters><item Name=\"IDKEY\" DataType=\"ftInteger\" Expression=\"GetTableFieldValue('Doctitle','IDKEY')\"/>"
+         "</Parameters></TfrxFIBQuery></TfrxDataPage>"
+         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">" +
+         band("TfrxMasterData", "MasterData1", 10, memo("T", "[Lines.&quot;TEXT&quot;]", 0), "DataSetName=\"Lines\"") +
+         "</TfrxReportPage></TfrxReport>";
+}
+
+TEST(ReportTest, TemplateQueriesRunThroughTheCallersConnector) {
+  RecordingConnector connector;
+  Report r;
+  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.setOnUserFunction([](const std::string&, const std::vector<Value>&, Value& v) { v = 4711; });
+  r.setConnector(&connector);
+  r.loadFromText(queryTemplate());
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  EXPECT_EQ(connector.sql, "select TEXT from DEALERSHIP03 where IDINVOICE03 = :IDKEY");
+  ASSERT_EQ(connector.parameters.size(), 1u);
+  EXPECT_EQ(connector.parameters[0].name, "IDKEY");
+  EXPECT_EQ(connector.parameters[0].value.asInteger(), 4711);
+  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text, "Вареники");
+}
+
+TEST(ReportTest, ADatabaseErrorOfAQueryReachesTheCaller) {
+  RecordingConnector connector;
+  connector.fail = true;
+  Report r;
+  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.setConnector(&connector);
+  r.loadFromText(queryTemplate());
+  EXPECT_THROW(r.prepare(), std::runtime_error);
+
+  Report withoutConnector;
+  withoutConnector.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  withoutConnector.loadFromText(queryTemplate());
+  EXPECT_FALSE(withoutConnector.prepare());
+  EXPECT_NE(withoutConnector.lastError().find("connector"), std::string::npos);
+}
+
+TEST(ReportTest, RawQueuesGetAnEscPosRasterThatFitsThePrinterHead) {
+  for (double widthMm : {56.0, 80.0}) {
+    Report r;
+    auto lines = billLines();
+    r.bindDataSource(lines);
+    r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+                             "DataSetName=\"Lines\""),
+                        widthMm));
+    ASSERT_TRUE(r.prepare());
+    std::string bytes = r.exportEscPos();
+    int widthBytes = widthMm < 60 ? 48 : 72;  // 384 or 576 dots
+    ASSERT_EQ(bytes.substr(0, 2), "\x1b@");
+    ASSERT_EQ(bytes.substr(2, 4), std::string("\x1dv0\0", 4));
+    EXPECT_EQ(static_cast<unsigned char>(bytes[6]) + 256 * static_cast<unsigned char>(bytes[7]), widthBytes);
+    int rows = static_cast<unsigned char>(bytes[8]) + 256 * static_cast<unsigned char>(bytes[9]);
+    EXPECT_GT(rows, 0);
+    std::string image = bytes.substr(10, std::size_t(rows) * widthBytes);
+    EXPECT_NE(image.find_first_not_of('\0'), std::string::npos) << "the text left no black dots";
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x1dV\x42\x00", 4));
+  }
+}
+
+TEST(ReportTest, DeclarationsGiveNameAndArity) {
+  const struct {
+    const char* declaration;
+    const char* name;
+    std::size_t count;
+  } cases[] = {
+      {"function Interface_lang():Integer", "Interface_lang", 0},
+      {"function GetQueryParamValue(ATable:String,AParamName:String):Variant", "GetQueryParamValue", 2},
+      {"function GenBarCode(ID:integer;Prefix:String):String", "GenBarCode", 2},
+      {"function GenQRCode(Button:String):String", "GenQRCode", 1},
+  };
+  for (const auto& c : cases) {
+    auto f = report::parseFunctionDeclaration(c.declaration);
+    EXPECT_EQ(f.name, c.name);
+    EXPECT_EQ(f.parameterCount, c.count) << c.declaration;
+    EXPECT_EQ(f.declaration, c.declaration);
+  }
+  EXPECT_THROW(report::parseFunctionDeclaration("nonsense"), report::Error);
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The templates shipped in reports/POSReports, prepared the way the data
+// module prints them: the 17 declared functions, the two events, the report
+// data sources "frxOptions" and "Master_print", and a connector for the
+// templates' own queries (rows from memory here).
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <map>
+
+#include "platform/report/MemoryDataSource.h"
+#include "platform/report/Report.h"
+#include "tools/printer-listener/PdfText.h"
+
+using report::MemoryDataSource;
+using report::Report;
+using report::Value;
+
+namespace {
+
+const char* const kDeclarations[] = {
+    "function Interface_lang():Integer",
+    "function GetRes(ResName:String):String",
+    "function GetCurrencyRes(ResName:String):String",
+    "function GetCoinRes(ResName:String):String",
+    "function GetColumnName(ColName:String):String",
+    "function GetColumnCheckName(ColName:String):boolean",
+    "function GetDataList(AValue:integer):integer",
+    "function ReportFileName():String",
+    "function GetQueryParamValue(ATable:String,AParamName:String):Variant",
+    "function GetMonthNameUkr(AValue:integer):String",
+    "function GetMonthName1Ukr(AValue:integer):String",
+    "function GenBarCode(ID:integer;Prefix:String):String",
+    "function ColorFilter():String",
+    "function ColorFilterEx(AIndex:integer):String",
+    "function ColorFilterBank(AIndex:integer):String",
+    "function GenQRCode(Button:String):String",
+    "function GetTableFieldValue(ATable:String,AFieldName:String):Variant",
+};
+
+const std::map<std::string, std::string> kResources = {
+    {"LMB_KAS_PLACE", "Офіціант"},        {"VEL_PAY_TYPE", "Тип оплати"},  {"LMB_D_AMOUNT_SALE", "Сума продажу"},
+    {"LMB_CASH_S_PAY", "До сплати"},      {"LMB_CASH_S_BACK", "Решта"},    {"VRA_DOCLIST_2", "Оплата"},
+    {"LMB_F_DISCOUNT", "Знижка"},
+};
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+Value dec(const char* t) { return Value::decimalFromText(t); }
+
+// Answers the template's queries: the sale lines or the kitchen lines.
+class MemoryConnector : public report::QueryConnector {
+ public:
+  std::vector<report::QueryParameterValue> lastParameters;
+  std::unique_ptr<report::DataSource> openQuery(const std::string& name, const std::string& sql,
+                                                const std::vector<report::QueryParameterValue>& params) override {
+    lastParameters = params;
+    if (sql.find("PAPERNAME") != std::string::npos) return kitchenLines(name);
+    auto rows = std::make_unique<MemoryDataSource>(
+        name, std::vector<std::string>{"IDKEY", "TEXT", "PROPERTYTEXT", "QUANTITY", "SALEPRICEDOC", "SALEAMOUNT", "SALEAMOUNT1"});
+    rows->addRow({Value(11), Value("Борщ з пампушками"), Value(""), dec("2.000"), dec("85.500"), dec("171.00"), dec("190.00")});
+    rows->addRow({Value(12), Value("Lángos fokhagymás, tejfölös"), Value("250 г"), dec("1.000"), dec("60.000"), dec("60.00"), dec("60.00")});
+    return rows;
+  }
+
+ private:
+  static std::unique_ptr<report::DataSource> kitchenLines(const std::string& name) {
+    auto rows = std::make_unique<MemoryDataSource>(
+        name, std::vector<std::string>{"IDKEY", "ARRAYNAME", "XF_ITEM_ARRAY", "PAPERNAME", "USERNAME", "CODE1", "TEXT",
+                                       "PROPERTYTEXT", "SALEPRICE", "QUANTITY", "SALEAMOUNT", "DESCRIPTION",
+                                       "XF_DESCRIPTIOM", "TABLENAME", "XF_PRINT"});
+    auto row = [&](int key, int course, const char* courseName, const char* text, const char* qty, const char* note) {
+      rows->addRow({Value(key), Value(courseName), Value(course), Value("Замовлення"), Value("Ганна Їжакевич"),
+                    Value("101"), Value(text), Value(""), dec("85.500"), dec(qty), dec("85.50"), Value(""), Value(note),
+                    Value("Стіл 5 Місце 2"), Value(0)});
+    };
+    row(21, 1, "Подача страв № 1", "Салат «Єгипетський»", "1.000", "без цибулі");
+    row(22, 1, "Подача страв № 1", "Töltött káposzta őrleménnyel", "2.000", "");
+    row(23, 2, "Подача страв № 2", "Ґалушки", "0.500", "");
+    return rows;
+  }
+};
+
+class ShippedTemplates : public ::testing::TestWithParam<int> {
+ protected:
+  ShippedTemplates()
+      : company("frxOptions", {"IDKEY", "TEXT", "ADRES", "OP16"}),
+        printers("Master_print", {"IDDEPOT", "TERMINALNAME", "PRINTERNAME"}),
+        doctitle("Doctitle", {"IDKEY", "IDNO", "TABLENAME", "USERNAME", "PAYTEXT", "AMOUNTPAY", "AMOUNTBACK"}),
+        slave("xf_prn_slave", {"IDKEY", "ARRAYNAME", "PAPERNAME", "USERNAME", "TEXT", "PROPERTYTEXT", "QUANTITY",
+                               "DESCRIPTION", "TABLENAME"}) {
+    company.addRow({Value(1), Value("Кафе «Ґражда»"), Value("Берегове, вул. Ференца Ракоці 5"), Value(1)});
+    printers.addRow({Value(7), Value("kassa 1"), Value("kitchen")});
+    printers.first();
+    doctitle.addRow({Value(4711), Value("A-0042"), Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Готівка"),
+                     dec("300.00"), dec("69.00")});
+    doctitle.first();
+    slave.addRow({Value(23), Value(""), Value("Скасування замовлення"), Value("Ганна Їжакевич"), Value("Ґалушки"),
+                  Value(""), dec("1.000"), Value("помилка"), Value("Стіл 5 Місце 2")});
+    slave.first();
+  }
+
+  std::string path(const char* file) const {
+    return std::string(VELMORA_SOURCE_DIR) + "/reports/POSReports/" + std::to_string(GetParam()) + "/" + file;
+  }
+
+  // Prepares one shipped template and returns the text of its PDF.
+  std::string print(const char* file) {
+    Report r;
+    for (const char* d : kDeclarations) r.addFunction(d, "", "");
+    r.setOnGetValue([](const std::string& name, Value& v) {
+      if (strcasecmp(name.c_str(), "IDLANG") == 0) v = 1;
+    });
+    r.setOnUserFunction([this](const std::string& name, const std::vector<Value>& args, Value& v) {
+      answer(upper(name), args, v);
+    });
+    r.setLog([this](const std::string& line) { log.push_back(line); });
+    r.bindDataSource(company);
+    r.bindDataSource(printers);
+    r.setConnector(&connector);
+    r.loadFromFile(path(file));
+    EXPECT_TRUE(r.prepare()) << file << ": " << r.lastError();
+    if (r.preparedPages().empty()) return {};
+    EXPECT_NEAR(r.preparedPages()[0].width, GetParam() * 72 / 25.4, 0.01);
+    return printtest::pdfToText(r.exportPdf());
+  }
+
+  void answer(const std::string& name, const std::vector<Value>& args, Value& v) {
+    if (name == "GETRES") {
+      auto it = kResources.find(upper(args.at(0).asText()));
+      v = it == kResources.end() ? "" : it->second;
+    } else if (name == "GETTABLEFIELDVALUE") {
+      std::string table = args.at(0).asText();
+      if (table == "Doctitle") v = doctitle.value(args.at(1).asText());
+      if (table == "xf_prn_slave") v = slave.value(args.at(1).asText());
+    } else if (name == "GETQUERYPARAMVALUE") {
+      std::string p = upper(args.at(1).asText());
+      v = p == "IDKEY" ? Value(4711) : p == "IDDEPOT" ? Value(7) : Value(1);
+    }
+  }
+
+  MemoryDataSource company, printers, doctitle, slave;
+  MemoryConnector connector;
+  std::vector<std::string> log;
+};
+
+void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
+  std::size_t at = 0;
+  for (const char* p : pieces) {
+    auto found = text.find(p, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
+    at = found + 1;
+  }
+}
+
+TEST_P(ShippedTemplates, KitchenTicketShowsTableWaiterCoursesAndQuantities) {
+  std::string text = print("POSService.fr3");
+  expectInOrder(text, {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Подача страв № 1",
+                       "Салат «Єгипетський»", "1", "без цибулі", "Töltött káposzta", "2", "Подача страв № 2",
+                       "Ґалушки", "0.5"});
+  ASSERT_EQ(connector.lastParameters.size(), 3u);
+  EXPECT_EQ(connector.lastParameters[0].value.asInteger(), 1);     // IDLang
+  EXPECT_EQ(connector.lastParameters[1].value.asInteger(), 4711);  // idkey
+  EXPECT_EQ(connector.lastParameters[2].value.asInteger(), 7);     // iddepot
+  EXPECT_EQ(printers.position(), 0u) << "the ticket must leave the department row where it was";
+  EXPECT_TRUE(log.empty()) << log.front();
+}
+
+TEST_P(ShippedTemplates, CancelledBillTicketListsTheLines) {
+  expectInOrder(print("POSCancelBill.fr3"), {"Стіл 5 Місце 2", "Салат «Єгипетський»", "Ґалушки"});
+}
+
+TEST_P(ShippedTemplates, CancelledLineTicketShowsTheOneLine) {
+  expectInOrder(print("POSCancel.fr3"),
+                {"Скасування", "замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Ґалушки", "-1", "помилка"});
+}
+
+TEST_P(ShippedTemplates, PreBillShowsLinesAndTotals) {
+  std::string text = print("POSSale.fr3");
+  expectInOrder(text, {"Кафе «Ґражда»", "Ференца Ракоці", "Попередній рахунок", "Стіл 5 Місце 2",
+                       "Офіціант: Ганна Їжакевич", "A-0042", "Борщ з пампушками", "2 x 85.50", "171.00",
+                       "Lángos fokhagymás, tejfölös 250 г", "1 x 60.00", "60.00", "Сума продажу", "250.00", "Знижка",
+                       "19.00", "До сплати", "231.00", "Köszönjük"});
+  ASSERT_EQ(connector.lastParameters.size(), 1u);
+  EXPECT_EQ(connector.lastParameters[0].value.asInteger(), 4711);
+}
+
+TEST_P(ShippedTemplates, ReceiptAddsThePayment) {
+  expectInOrder(print("Sale.fr3"), {"Чек", "Борщ з пампушками", "До сплати", "231.00", "Тип оплати: Готівка",
+                                    "Оплата", "300.00", "Решта", "69.00"});
+}
+
+INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplates, ::testing::Values(56, 80),
+                         [](const auto& info) { return std::to_string(info.param) + "mm"; });
+
+}  // namespace
