@@ -122,20 +122,30 @@ void DataSet::Impl::FetchAll(Statement& s, Transaction& tr) {
 bool DataSet::Impl::Accepts(std::size_t row) {
     if (!filtered || !self.OnFilterRecord) return true;
     // The filter reads the record through the fields, like any handler.
-    const auto savedView = view;
+    auto savedView = std::move(view);
     const auto savedCur = cur;
+    const auto savedState = state;
     view = {row};
     cur = 0;
-    const bool ok = self.OnFilterRecord(self);
-    view = savedView;
+    state = DataSetState::Browse;
+    bool ok = false;
+    try {
+        ok = self.OnFilterRecord(self);
+    } catch (...) {
+        view = std::move(savedView);
+        cur = savedCur;
+        state = savedState;
+        throw;
+    }
+    view = std::move(savedView);
     cur = savedCur;
+    state = savedState;
     return ok;
 }
 
 void DataSet::Impl::BuildView() {
-    view.clear();
-    view.reserve(rows.size());
     std::vector<std::size_t> accepted;
+    accepted.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (Accepts(i)) accepted.push_back(i);
     view = std::move(accepted);

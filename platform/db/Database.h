@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Error.h"
+
 namespace Firebird {
 class IAttachment;
 }
