@@ -1,0 +1,192 @@
+#include "platform/webui/Control.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/webui/Form.h"
+#include "platform/webui/Session.h"
+
+namespace webui {
+
+namespace {
+
+std::string NextId() {
+  static std::atomic<unsigned long long> counter{0};
+  return "c" + std::to_string(++counter);
+}
+
+const char* AlignName(Align a) {
+  switch (a) {
+    case Align::Top: return "top";
+    case Align::Bottom: return "bottom";
+    case Align::Left: return "left";
+    case Align::Right: return "right";
+    case Align::Client: return "client";
+    default: return "none";
+  }
+}
+
+}  // namespace
+
+Control::Control(std::string kind) : id_(NextId()), kind_(std::move(kind)) {
+  session_ = Session::Current();
+  if (session_) session_->Register(this);
+}
+
+Control::~Control() {
+  children_.clear();
+  if (session_) session_->Unregister(this);
+}
+
+void Control::Adopt(std::unique_ptr<Control> child) {
+  if (!child) return;
+  if (child->parent_) throw Error("control already has a parent");
+  child->parent_ = this;
+  children_.push_back(std::move(child));
+  MarkChanged();
+}
+
+void Control::Detach(Control* child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [child](const auto& c) { return c.get() == child; });
+  if (it != children_.end()) children_.erase(it);
+}
+
+void Control::RemoveChild(Control* child) {
+  Detach(child);
+  MarkChanged();
+}
+
+void Control::ClearChildren() {
+  children_.clear();
+  MarkChanged();
+}
+
+Control* Control::FindChild(std::string_view name) const {
+  for (const auto& c : children_) {
+    if (c->name_ == name) return c.get();
+    if (Control* found = c->FindChild(name)) return found;
+  }
+  return nullptr;
+}
+
+Form* Control::OwnerForm() const {
+  const Control* c = this;
+  while (c->parent_) c = c->parent_;
+  return dynamic_cast<Form*>(const_cast<Control*>(c));
+}
+
+void Control::MarkChanged() {
+  changed_ = true;
+  if (session_) session_->NoteChanged(this);
+}
+
+template <class T>
+static bool Assign(T& field, T value) {
+  if (field == value) return false;
+  field = std::move(value);
+  return true;
+}
+
+void Control::SetAlign(Align a) { if (Assign(align_, a)) MarkChanged(); }
+void Control::SetLeft(int v) { if (Assign(left_, v)) MarkChanged(); }
+void Control::SetTop(int v) { if (Assign(top_, v)) MarkChanged(); }
+void Control::SetPosition(int left, int top) { SetLeft(left); SetTop(top); }
+void Control::SetWidth(int v) { if (Assign(width_, v)) MarkChanged(); }
+void Control::SetHeight(int v) { if (Assign(height_, v)) MarkChanged(); }
+void Control::SetBounds(int left, int top, int width, int height) {
+  SetPosition(left, top);
+  SetWidth(width);
+  SetHeight(height);
+}
+void Control::SetMargins(webui::Margins m) { if (Assign(margins_, m)) MarkChanged(); }
+void Control::SetFlex(int flex) { if (Assign(flex_, flex)) MarkChanged(); }
+void Control::SetVisible(bool v) { if (Assign(visible_, v)) MarkChanged(); }
+void Control::SetEnabled(bool v) { if (Assign(enabled_, v)) MarkChanged(); }
+void Control::SetHint(std::string v) { if (Assign(hint_, std::move(v))) MarkChanged(); }
+void Control::SetCls(std::string v) { if (Assign(cls_, std::move(v))) MarkChanged(); }
+void Control::SetFont(webui::Font f) { if (Assign(font_, std::move(f))) MarkChanged(); }
+void Control::SetColor(std::string v) { if (Assign(color_, std::move(v))) MarkChanged(); }
+
+int Control::Width() const {
+  if (width_ >= 0 && align_ != Align::Client && align_ != Align::Top && align_ != Align::Bottom)
+    return width_;
+  if (parent_ && align_ != Align::None && align_ != Align::Left && align_ != Align::Right)
+    return std::max(0, parent_->InnerWidth() - margins_.left - margins_.right);
+  return std::max(0, width_);
+}
+
+int Control::Height() const {
+  if (height_ >= 0 && align_ != Align::Client && align_ != Align::Left && align_ != Align::Right)
+    return height_;
+  if (parent_ && (align_ == Align::Client || align_ == Align::Left || align_ == Align::Right))
+    return std::max(0, parent_->InnerHeight() - margins_.top - margins_.bottom);
+  return std::max(0, height_);
+}
+
+void Control::SetFocus() {
+  if (session_) session_->AddOp({{"op", "focus"}, {"id", id_}});
+}
+
+bool Control::Operable() const {
+  for (const Control* c = this; c; c = c->parent_)
+    if (!c->visible_ || !c->enabled_) return false;
+  return true;
+}
+
+void Control::SetRenderedTree(bool r) {
+  rendered_ = r;
+  for (auto& c : children_) c->SetRenderedTree(r);
+}
+
+void Control::Render(nlohmann::json& p, bool) const {
+  p["name"] = name_;
+  p["align"] = AlignName(align_);
+  p["left"] = left_;
+  p["top"] = top_;
+  p["width"] = width_;
+  p["height"] = height_;
+  p["margins"] = {margins_.left, margins_.top, margins_.right, margins_.bottom};
+  p["flex"] = flex_;
+  p["visible"] = visible_;
+  p["enabled"] = enabled_;
+  p["hint"] = hint_;
+  p["cls"] = cls_;
+  p["color"] = color_;
+  p["font"] = {{"name", font_.name}, {"size", font_.size}, {"bold", font_.bold},
+               {"italic", font_.italic}, {"color", font_.color}};
+  p["click"] = static_cast<bool>(OnClick);
+  p["hold"] = static_cast<bool>(OnClickHold);
+}
+
+bool Control::HandleEvent(const std::string& name, const nlohmann::json&) {
+  if (name == "click") {
+    if (OnClick) OnClick(*this);
+    return true;
+  }
+  if (name == "hold") {
+    if (OnClickHold) OnClickHold(*this);
+    return true;
+  }
+  return false;
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace webui

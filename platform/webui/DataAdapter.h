@@ -1,0 +1,90 @@
+// What data-aware controls and grids need from a data source: rows, field
+// texts, the current row, editing a field of the current row, and change
+// notifications. The data layer supplies an adapter; MemoryDataAdapter is a
+// small table of texts for tests and demos.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace webui {
+
+class DataAdapter {
+ public:
+  enum class Change {
+    Reset,    // opened, closed, refreshed, rows added or removed
+    Row,      // values of the current row changed (edit, post, cancel)
+    Scroll,   // another row became current
+  };
+  using Listener = std::function<void(Change)>;
+
+  // Keeps a listener registered for its lifetime; outliving the adapter is safe.
+  class Subscription {
+   public:
+    Subscription() = default;
+    Subscription(Subscription&&) noexcept = default;
+    Subscription& operator=(Subscription&&) noexcept;
+    ~Subscription();
+    void Reset();
+
+   private:
+    friend class DataAdapter;
+    std::weak_ptr<std::map<int, Listener>> listeners_;
+    int key_ = 0;
+  };
+
+  DataAdapter();
+  virtual ~DataAdapter();
+  DataAdapter(const DataAdapter&) = delete;
+  DataAdapter& operator=(const DataAdapter&) = delete;
+
+  virtual bool Active() const = 0;
+  virtual int RowCount() const = 0;
+  virtual int CurrentRow() const = 0;              // from 0; -1 when empty
+  virtual void SetCurrentRow(int row) = 0;
+  // The display text of a field in a row.
+  virtual std::string Text(int row, const std::string& field) const = 0;
+  // Writes a field of the current row, putting the data set into edit.
+  virtual void SetText(const std::string& field, const std::string& value) = 0;
+  virtual bool ReadOnly(const std::string& field) const { (void)field; return false; }
+
+  std::string CurrentText(const std::string& field) const;
+  [[nodiscard]] Subscription Subscribe(Listener listener);
+
+ protected:
+  // The data layer calls this after every change.
+  void Notify(Change change);
+
+ private:
+  std::shared_ptr<std::map<int, Listener>> listeners_;
+  int nextKey_ = 1;
+};
+
+// Rows of texts held in memory; field names are matched exactly.
+class MemoryDataAdapter : public DataAdapter {
+ public:
+  explicit MemoryDataAdapter(std::vector<std::string> fields);
+  void SetRows(std::vector<std::vector<std::string>> rows);
+  void Append(std::vector<std::string> row);
+  void Close();
+  const std::vector<std::string>& Fields() const { return fields_; }
+
+  bool Active() const override { return active_; }
+  int RowCount() const override { return static_cast<int>(rows_.size()); }
+  int CurrentRow() const override { return current_; }
+  void SetCurrentRow(int row) override;
+  std::string Text(int row, const std::string& field) const override;
+  void SetText(const std::string& field, const std::string& value) override;
+
+ private:
+  int Column(const std::string& field) const;
+  std::vector<std::string> fields_;
+  std::vector<std::vector<std::string>> rows_;
+  int current_ = -1;
+  bool active_ = false;
+};
+
+}  // namespace webui

@@ -1,0 +1,79 @@
+#include "platform/webui/Dispatcher.h"
+
+namespace webui {
+
+namespace {
+
+constexpr std::size_t kMaxName = 64;
+
+bool IsShortText(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() && it->get_ref<const std::string&>().size() <= kMaxName;
+}
+
+void QueueControlEvent(Session& session, nlohmann::json msg) {
+  session.Post([&session, msg = std::move(msg)] {
+    const std::string& id = msg["id"].get_ref<const std::string&>();
+    const std::string& ev = msg["ev"].get_ref<const std::string&>();
+    Control* c = session.FindControl(id);
+    if (!c) return session.SendNow(Refusal("unknown control " + id));
+    if (!session.Reachable(*c)) return session.SendNow(Refusal("control not on the screen " + id));
+    if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
+    bool known = false;
+    try {
+      known = c->HandleEvent(ev, msg);
+    } catch (const nlohmann::json::exception&) {
+      return session.SendNow(Refusal("malformed event data"));
+    }
+    if (!known) session.SendNow(Refusal("unknown event " + ev));
+  });
+}
+
+void QueueAnswer(Session& session, int box, int result, std::string value) {
+  session.Post([&session, box, result, value = std::move(value)] {
+    if (!session.AnswerBox(box, result, value))
+      session.SendNow(Refusal("no such message box " + std::to_string(box)));
+  });
+}
+
+}  // namespace
+
+nlohmann::json Refusal(const std::string& reason) {
+  return {{"t", "refused"}, {"reason", reason}};
+}
+
+void Dispatch(Session& session, const std::string& text) {
+  session.Touch();
+  nlohmann::json msg = nlohmann::json::parse(text, nullptr, false);
+  if (msg.is_discarded() || !msg.is_object() || !IsShortText(msg, "t"))
+    return session.SendNow(Refusal("malformed message"));
+  const std::string& type = msg["t"].get_ref<const std::string&>();
+  if (type == "ping") return;
+  if (type == "ev") {
+    if (!IsShortText(msg, "id") || !IsShortText(msg, "ev"))
+      return session.SendNow(Refusal("malformed event"));
+    return QueueControlEvent(session, std::move(msg));
+  }
+  if (type == "resize") {
+    auto wi = msg.find("w"), hi = msg.find("h");
+    if (wi == msg.end() || hi == msg.end() || !wi->is_number_integer() || !hi->is_number_integer())
+      return session.SendNow(Refusal("malformed screen size"));
+    int w = wi->get<int>(), h = hi->get<int>();
+    if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
+      return session.SendNow(Refusal("malformed screen size"));
+    session.Post([&session, w, h] { session.SetScreenSize(w, h); });
+    return;
+  }
+  if (type == "msg") {
+    auto id = msg.find("id"), result = msg.find("result");
+    if (id == msg.end() || !id->is_number_integer() || result == msg.end() ||
+        !result->is_number_integer())
+      return session.SendNow(Refusal("malformed answer"));
+    std::string value;
+    if (auto v = msg.find("value"); v != msg.end() && v->is_string()) value = v->get<std::string>();
+    return QueueAnswer(session, id->get<int>(), result->get<int>(), std::move(value));
+  }
+  session.SendNow(Refusal("unknown message " + type));
+}
+
+}  // namespace webui

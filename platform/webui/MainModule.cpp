@@ -1,0 +1,78 @@
+#include "platform/webui/MainModule.h"
+
+#include "platform/webui/Error.h"
+#include "platform/webui/Session.h"
+
+namespace webui {
+
+namespace {
+
+const char* SizeModeName(SizeMode m) { return m == SizeMode::Big ? "big" : "normal"; }
+
+}  // namespace
+
+MainModule::MainModule() = default;
+MainModule::~MainModule() = default;
+
+webui::Cookies& MainModule::Cookies() {
+  if (!session_) throw Error("main module without a session");
+  return session_->Cookies();
+}
+
+PlatformSet MainModule::Platforms() const {
+  return session_ ? session_->Client().platforms : PlatformSet{};
+}
+
+BrowserType MainModule::Browser() const {
+  return session_ ? session_->Client().browser : BrowserType::Unknown;
+}
+
+std::string MainModule::RemoteAddress() const {
+  return session_ ? session_->Client().remoteAddress : std::string();
+}
+
+void MainModule::SetTouchTheme(std::string theme) {
+  touchTheme_ = std::move(theme);
+  DisplayChanged();
+}
+
+void MainModule::SetPhoneMode(SizeMode m) {
+  phoneMode_ = m;
+  DisplayChanged();
+}
+
+void MainModule::SetTabletMode(SizeMode m) {
+  tabletMode_ = m;
+  DisplayChanged();
+}
+
+void MainModule::SetLoadingMessage(std::string text) {
+  loadingMessage_ = std::move(text);
+  DisplayChanged();
+}
+
+void MainModule::DisplayChanged() {
+  if (!session_) return;
+  session_->SetDisplay({{"theme", touchTheme_},
+                        {"phoneMode", SizeModeName(phoneMode_)},
+                        {"tabletMode", SizeModeName(tabletMode_)},
+                        {"loading", loadingMessage_}});
+}
+
+void MainModule::Restart() {
+  if (session_) session_->Restart();
+}
+
+void MainModule::Terminate() {
+  if (session_) session_->RequestEnd(EndReason::Terminated);
+}
+
+int MainModule::ScreenWidth() const { return session_ ? session_->ScreenWidth() : 0; }
+int MainModule::ScreenHeight() const { return session_ ? session_->ScreenHeight() : 0; }
+
+MainModule* CurrentMainModule() {
+  Session* s = Session::Current();
+  return s ? s->Main() : nullptr;
+}
+
+}  // namespace webui

@@ -1,0 +1,88 @@
+// The per-session main module base. The framework creates one instance of
+// the registered class for each new session and fires OnCreate (after the
+// constructor) on the session's thread; when the session ends its forms are
+// freed, then OnDestroy fires and the module is freed.
+#pragma once
+
+#include <string>
+
+#include "platform/webui/ClientInfo.h"
+#include "platform/webui/Cookies.h"
+#include "platform/webui/Types.h"
+
+namespace webui {
+
+class Session;
+
+// The format settings a session keeps for itself.
+struct FormatSettings {
+  int currencyFormat = 0;
+  char decimalSeparator = '.';
+  char thousandSeparator = ' ';
+  char dateSeparator = '/';
+  std::string shortDateFormat = "dd/MM/yyyy";
+  char timeSeparator = ':';
+  std::string longTimeFormat = "hh:nn:ss";
+  std::string shortTimeFormat = "hh:nn:ss";
+};
+
+class MainModule {
+ public:
+  MainModule();
+  virtual ~MainModule();
+  MainModule(const MainModule&) = delete;
+  MainModule& operator=(const MainModule&) = delete;
+
+  std::function<void(MainModule& sender)> OnCreate, OnDestroy;
+
+  // The session's client.
+  webui::Cookies& Cookies();
+  PlatformSet Platforms() const;
+  BrowserType Browser() const;
+  std::string RemoteAddress() const;
+
+  // Display settings sent to the browser.
+  std::string Theme = "neptune";          // desktop theme (not used by mobile pages)
+  const std::string& TouchTheme() const { return touchTheme_; }
+  void SetTouchTheme(std::string theme);  // "ios", "material", "neptune", "triton"
+  SizeMode PhoneMode() const { return phoneMode_; }
+  SizeMode TabletMode() const { return tabletMode_; }
+  void SetPhoneMode(SizeMode m);
+  void SetTabletMode(SizeMode m);
+  const std::string& LoadingMessage() const { return loadingMessage_; }
+  void SetLoadingMessage(std::string text);
+
+  webui::FormatSettings FormatSettings;
+
+  // Ends this session after the current event and makes the browser start
+  // a new one (a page reload that sends the cookies written so far).
+  void Restart();
+  // Ends this session after the current event.
+  void Terminate();
+
+  // The browser's screen size as last reported.
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+
+  // Engine side.
+  void Attach(Session* session) { session_ = session; }
+  Session* OwnerSession() const { return session_; }
+
+ private:
+  void DisplayChanged();
+  Session* session_ = nullptr;
+  std::string touchTheme_ = "neptune";
+  SizeMode phoneMode_ = SizeMode::Big, tabletMode_ = SizeMode::Big;
+  std::string loadingMessage_;
+};
+
+// The main module of the session whose event runs on this thread; nullptr
+// outside a session.
+MainModule* CurrentMainModule();
+
+template <class T>
+T* CurrentMainModuleAs() {
+  return dynamic_cast<T*>(CurrentMainModule());
+}
+
+}  // namespace webui

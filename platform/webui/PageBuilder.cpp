@@ -1,0 +1,76 @@
+#include "platform/webui/PageBuilder.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/webui/Control.h"
+
+namespace webui {
+
+namespace {
+
+// JSON for a <script> element: "</" may not appear inside it.
+std::string ScriptJson(const nlohmann::json& j) {
+  std::string s = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '<') {
+      out += "\\u003c";
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Style rules go into <style>: keep them from closing it.
+std::string StyleText(const std::vector<std::string>& rules) {
+  std::string css;
+  for (const auto& r : rules) {
+    std::string rule = r;
+    for (std::size_t p; (p = rule.find("</")) != std::string::npos;) rule.replace(p, 2, "<\\/");
+    css += rule + "\n";
+  }
+  return css;
+}
+
+std::string Head(const ServerModule& s) {
+  std::string lang = s.ExtLocale.empty() ? "en" : s.ExtLocale;
+  return "<!DOCTYPE html>\n<html lang=\"" + HtmlEscape(lang) +
+         "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta + "\n<title>" +
+         HtmlEscape(s.Title) + "</title>\n";
+}
+
+}  // namespace
+
+std::string BuildPage(const ServerModule& s, const std::string& sessionId) {
+  int ping = std::clamp(s.SessionTimeout / 3, 1000, 30000);
+  nlohmann::json start = {
+      {"session", sessionId},
+      {"pingMs", ping},
+      {"ajaxTimeout", s.AjaxTimeout},
+      {"locale", s.ExtLocale},
+      {"messages",
+       {{"serverUnavailable", s.ServerMessages.serverUnavailable},
+        {"terminate", s.ServerMessages.terminateMessage},
+        {"invalidSession", s.ServerMessages.invalidSessionMessage},
+        {"loading", s.ServerMessages.loadingMessage}}},
+      {"recovery",
+       {{"error", s.ConnectionFailureRecovery.errorMessage},
+        {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
+  return Head(s) +
+         "<link rel=\"stylesheet\" href=\"/unim/ionic/ionic.bundle.css\">\n"
+         "<link rel=\"stylesheet\" href=\"/unim/runtime.css\">\n"
+         "<style>\n" + StyleText(s.CustomCSS) + "</style>\n"
+         "<script>window.WEBUI = " + ScriptJson(start) + ";</script>\n"
+         "<script type=\"module\" src=\"/unim/runtime.js\"></script>\n"
+         "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
+         HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
+}
+
+std::string BuildMessagePage(const ServerModule& s, const std::string& text) {
+  return Head(s) + "</head>\n<body><p>" + HtmlEscape(text) + "</p></body>\n</html>\n";
+}
+
+}  // namespace webui

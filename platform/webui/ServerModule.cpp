@@ -1,0 +1,183 @@
+#include "platform/webui/ServerModule.h"
+
+#include <csignal>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include "platform/webui/ClientInfo.h"
+#include "platform/webui/Connection.h"
+#include "platform/webui/Dispatcher.h"
+#include "platform/webui/HttpServer.h"
+#include "platform/webui/PageBuilder.h"
+#include "platform/webui/Registry.h"
+#include "platform/webui/SessionId.h"
+#include "platform/webui/SessionManager.h"
+#include "platform/webui/StaticFiles.h"
+
+namespace webui {
+
+namespace {
+
+ServerModule* gInstance = nullptr;
+
+std::string QueryValue(const std::string& target, const std::string& key) {
+  auto q = target.find('?');
+  if (q == std::string::npos) return {};
+  std::string query = target.substr(q + 1);
+  std::size_t pos = 0;
+  while (pos <= query.size()) {
+    auto end = query.find('&', pos);
+    std::string pair = query.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+    if (pair.rfind(key + "=", 0) == 0) return pair.substr(key.size() + 1);
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return {};
+}
+
+HttpReply Page(int status, std::string body) {
+  HttpReply r;
+  r.status = status;
+  r.body = std::move(body);
+  r.headers.emplace_back("Cache-Control", "no-store");
+  return r;
+}
+
+}  // namespace
+
+ServerModule::ServerModule() = default;
+
+ServerModule::~ServerModule() {
+  if (http_) http_->Stop();
+  if (sessions_) sessions_->StopAll();
+  if (gInstance == this) gInstance = nullptr;
+}
+
+ServerModule* ServerModule::Instance() { return gInstance; }
+
+std::string ServerModule::FrameworkRoot() const {
+  return UniMobileRoot.empty() ? FrameworkFilesRoot : UniMobileRoot;
+}
+
+void ServerModule::TakeRegisteredClasses() {
+  auto& r = Registry::Instance();
+  Classes.mainModule = r.mainModule;
+  Classes.mainForm = r.forms[1][0].make;
+  Classes.mainFormType = r.forms[1][0].type;
+  Classes.loginForm = r.forms[1][1].make;
+}
+
+void ServerModule::Start() {
+  gInstance = this;
+  ServerModuleInit();
+  Describe();
+  if (OnBeforeInit) OnBeforeInit(*this);
+  if (OnCreate) OnCreate(*this);
+
+  Classes.terminateMessage = ServerMessages.terminateMessage;
+  Classes.timeoutMessage = ServerMessages.invalidSessionMessage;
+  sessions_ = std::make_unique<SessionManager>(
+      Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
+      Limits.maxSessions);
+
+  auto files = std::make_shared<StaticFiles>();
+  files->AddRoot("/unim/", UniMobileRoot);
+  files->AddRoot("/uni/", UniRoot);
+  files->AddRoot("/ext/", ExtRoot);
+  files->AddRoot("/touch/", TouchRoot);
+  files->AddRoot("/files/", FrameworkFilesRoot);
+
+  HttpHandlers handlers;
+  handlers.onRequest = [this, files](const HttpRequestInfo& req) {
+    auto path = SanitisePath(req.target);
+    if (path && (*path == "/" || *path == "/index.html")) {
+      ClientInfo client = DetectClient(req.userAgent);
+      client.remoteAddress = req.remoteAddress;
+      auto session = sessions_->Create(std::move(client), req.cookie);
+      if (!session) return Page(503, BuildMessagePage(*this, ServerMessages.serverUnavailable));
+      return Page(200, BuildPage(*this, session->Id()));
+    }
+    std::string target = path && *path == "/favicon.ico" ? "/unim/favicon.ico" : req.target;
+    if (auto file = files->Find(target)) {
+      HttpReply r;
+      r.contentType = file->contentType;
+      r.body = std::move(file->body);
+      r.headers.emplace_back("Cache-Control", "max-age=3600");
+      return r;
+    }
+    HttpReply r;
+    r.status = 404;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = "Not found";
+    return r;
+  };
+  handlers.onSocket = [this](std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
+    std::string id = QueryValue(req.target, "session");
+    std::shared_ptr<Session> session = LooksLikeSessionId(id) ? sessions_->Find(id) : nullptr;
+    // A session belongs to the address that opened it.
+    if (session && session->Client().remoteAddress != req.remoteAddress) session = nullptr;
+    conn->Start();
+    if (!session) {
+      conn->Send(nlohmann::json{{"t", "invalid"}, {"text", ServerMessages.invalidSessionMessage}}.dump());
+      conn->Close("invalid session");
+      return;
+    }
+    std::weak_ptr<Session> weakSession = session;
+    std::weak_ptr<WsConnection> weakConn = conn;
+    std::uint64_t connId = conn->Id();
+    conn->onMessage = [weakSession, connId, weakConn](std::string text) {
+      auto s = weakSession.lock();
+      if (!s || !s->IsCurrentConnection(connId)) {
+        if (auto c = weakConn.lock()) c->Close("session gone");
+        return;
+      }
+      Dispatch(*s, text);
+    };
+    conn->onClosed = [weakSession, connId] {
+      if (auto s = weakSession.lock()) s->Disconnect(connId);
+    };
+    session->Connect(
+        connId,
+        [weakConn](std::string text) {
+          if (auto c = weakConn.lock()) c->Send(std::move(text));
+        },
+        [weakConn] {
+          if (auto c = weakConn.lock()) c->Close("replaced");
+        });
+  };
+  http_ = std::make_unique<HttpServer>(std::move(handlers), Limits);
+  http_->Listen(BindAddress, Port);
+}
+
+int ServerModule::BoundPort() const { return http_ ? http_->Port() : 0; }
+
+std::size_t ServerModule::SessionCount() const { return sessions_ ? sessions_->Count() : 0; }
+
+void ServerModule::Quit() {
+  {
+    std::lock_guard lock(quitMutex_);
+    quit_ = true;
+  }
+  quitCv_.notify_all();
+}
+
+int ServerModule::Run() {
+  boost::asio::io_context signalsContext;
+  boost::asio::signal_set signals(signalsContext, SIGINT, SIGTERM);
+  signals.async_wait([this](const boost::system::error_code& ec, int) {
+    if (!ec) Quit();
+  });
+  std::thread signalThread([&signalsContext] { signalsContext.run(); });
+  {
+    std::unique_lock lock(quitMutex_);
+    quitCv_.wait(lock, [this] { return quit_; });
+  }
+  signalsContext.stop();
+  signalThread.join();
+  if (http_) http_->Stop();
+  if (sessions_) sessions_->StopAll();
+  return 0;
+}
+
+}  // namespace webui

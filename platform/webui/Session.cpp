@@ -1,0 +1,377 @@
+#include "platform/webui/Session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace webui {
+
+namespace {
+
+thread_local Session* tCurrent = nullptr;
+
+// Marks "this thread works for this session" for its lifetime.
+class SessionScope {
+ public:
+  explicit SessionScope(Session* s) : previous_(tCurrent) { tCurrent = s; }
+  ~SessionScope() { tCurrent = previous_; }
+
+ private:
+  Session* previous_;
+};
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Session::Session(std::string id, SessionClasses classes, ClientInfo client,
+                 std::string cookieHeader)
+    : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)) {
+  cookies_.Load(cookieHeader);
+  Touch();
+}
+
+Session::~Session() {
+  RequestEnd(EndReason::Terminated);
+  Join();
+}
+
+Session* Session::Current() { return tCurrent; }
+
+void Session::Start() {
+  thread_ = std::thread([this] { ThreadMain(); });
+}
+
+bool Session::Post(std::function<void()> task) {
+  if (endReason_.load() != EndReason::None) return false;
+  return queue_.Post(std::move(task));
+}
+
+void Session::RequestEnd(EndReason reason) {
+  EndReason expected = EndReason::None;
+  endReason_.compare_exchange_strong(expected, reason);
+  queue_.Wake();
+}
+
+void Session::Join() {
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
+void Session::Touch() { lastContact_ = NowMs(); }
+
+std::chrono::steady_clock::time_point Session::LastContact() const {
+  return std::chrono::steady_clock::time_point(std::chrono::milliseconds(lastContact_.load()));
+}
+
+void Session::Connect(std::uint64_t connection, Sink sink, std::function<void()> closer) {
+  std::function<void()> previous;
+  {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = std::move(sink);
+    previous = std::exchange(closer_, std::move(closer));
+    connection_ = connection;
+  }
+  if (previous) previous();
+  fullResend_ = true;
+  Touch();
+  Post([this] { Flush(); });
+}
+
+void Session::Disconnect(std::uint64_t connection) {
+  std::lock_guard lock(sinkMutex_);
+  if (connection_ != connection) return;
+  sink_ = nullptr;
+  closer_ = nullptr;
+  connection_ = 0;
+}
+
+bool Session::IsCurrentConnection(std::uint64_t connection) const {
+  std::lock_guard lock(sinkMutex_);
+  return connection_ == connection && connection != 0;
+}
+
+bool Session::Connected() const {
+  std::lock_guard lock(sinkMutex_);
+  return static_cast<bool>(sink_);
+}
+
+void Session::Send(const std::string& text) {
+  std::lock_guard lock(sinkMutex_);
+  if (sink_) sink_(text);
+}
+
+void Session::SendNow(const nlohmann::json& message) { Send(message.dump()); }
+
+// --- the session thread -----------------------------------------------------
+
+void Session::ThreadMain() {
+  SessionScope scope(this);
+  try {
+    Begin();
+    MainLoop();
+  } catch (const SessionAbort&) {
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
+  }
+  End();
+  finished_ = true;
+}
+
+void Session::Begin() {
+  main_ = classes_.mainModule ? classes_.mainModule() : std::make_unique<MainModule>();
+  main_->Attach(this);
+  RunTask([this] {
+    if (main_->OnCreate) main_->OnCreate(*main_);
+  });
+  RunTask([this] { ShowFirstForm(); });
+}
+
+void Session::MainLoop() {
+  while (endReason_.load() == EndReason::None) {
+    auto task = queue_.Wait();
+    if (task) RunTask(*task);
+  }
+}
+
+void Session::RunTask(const std::function<void()>& task) {
+  ++depth_;
+  try {
+    task();
+  } catch (const SessionAbort&) {
+    --depth_;
+    throw;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  } catch (...) {
+    ShowError("Unknown error");
+  }
+  --depth_;
+  if (depth_ == 0) ReleaseClosedForms();
+  Flush();
+}
+
+void Session::ShowError(const std::string& text) {
+  MessageBox box;
+  box.kind = "message";
+  box.type = MsgType::Error;
+  box.text = text;
+  OpenBox(std::move(box));
+}
+
+void Session::RunUntil(const std::function<bool()>& done) {
+  while (!done()) {
+    if (endReason_.load() != EndReason::None) throw SessionAbort{};
+    Flush();
+    auto task = queue_.Wait();
+    if (task) RunTask(*task);
+  }
+}
+
+void Session::ProcessPending() {
+  Flush();
+  while (auto task = queue_.TryTake()) {
+    if (endReason_.load() != EndReason::None) break;
+    RunTask(*task);
+  }
+  if (endReason_.load() != EndReason::None) throw SessionAbort{};
+}
+
+void Session::End() {
+  // Forms first (the last created first), then the main module.
+  stack_.clear();
+  boxes_.clear();
+  released_.clear();
+  loginForm_.reset();
+  while (!forms_.empty()) {
+    auto form = std::move(forms_.back().second);
+    forms_.pop_back();
+    try {
+      if (form->OnDestroy) form->OnDestroy(*form);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
+    }
+  }
+  if (main_) {
+    try {
+      if (main_->OnDestroy) main_->OnDestroy(*main_);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
+    }
+    main_.reset();
+  }
+  queue_.Close();
+  SendEnded();
+  std::function<void()> closer;
+  {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = nullptr;
+    closer = std::exchange(closer_, nullptr);
+  }
+  if (closer) closer();
+}
+
+// Tells a connected browser why its session is gone (a restart has already
+// sent its own operation).
+void Session::SendEnded() {
+  EndReason reason = endReason_.load();
+  if (reason == EndReason::Restarted) return;
+  const std::string& text =
+      reason == EndReason::TimedOut ? classes_.timeoutMessage : classes_.terminateMessage;
+  Send(nlohmann::json{{"t", "ended"}, {"text", text}}.dump());
+}
+
+void Session::ShowFirstForm() {
+  if (classes_.loginForm) {
+    loginForm_ = classes_.loginForm();
+    loginForm_->FireCreate();
+    loginForm_->ShowPage();
+    return;
+  }
+  if (classes_.mainForm) FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
+}
+
+void Session::LoginClosed(int result) {
+  released_.push_back(std::move(loginForm_));
+  if (result == mrOk && classes_.mainForm)
+    FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
+}
+
+Form* Session::FormInstance(std::type_index type, const FormFactory& make) {
+  for (auto& [t, f] : forms_)
+    if (t == type) return f.get();
+  if (creating_.count(type)) throw Error(std::string("form is being created: ") + type.name());
+  creating_.insert(type);
+  std::unique_ptr<Form> form;
+  try {
+    form = make();
+    form->FireCreate();
+  } catch (...) {
+    creating_.erase(type);
+    throw;
+  }
+  creating_.erase(type);
+  Form* raw = form.get();
+  forms_.emplace_back(type, std::move(form));
+  return raw;
+}
+
+void Session::ShowForm(Form& form, bool) {
+  auto it = std::find(stack_.begin(), stack_.end(), &form);
+  if (it != stack_.end()) stack_.erase(it);
+  stack_.push_back(&form);
+  stackChanged_ = true;
+  NoteChanged(&form);
+  if (screenWidth_ > 0) form.FireResize(screenWidth_, screenHeight_);
+}
+
+void Session::CloseForm(Form& form) {
+  auto it = std::find(stack_.begin(), stack_.end(), &form);
+  if (it != stack_.end()) stack_.erase(it);
+  form.SetRenderedTree(false);
+  stackChanged_ = true;
+  if (loginForm_.get() == &form) {
+    LoginClosed(form.GetModalResult());
+    return;
+  }
+  for (auto f = forms_.begin(); f != forms_.end(); ++f) {
+    if (f->second.get() == &form) {
+      released_.push_back(std::move(f->second));
+      forms_.erase(f);
+      return;
+    }
+  }
+}
+
+void Session::ReleaseClosedForms() {
+  auto released = std::move(released_);
+  released_.clear();
+  for (auto& form : released) {
+    if (form && form->OnDestroy) form->OnDestroy(*form);
+  }
+}
+
+void Session::AddOp(nlohmann::json op) { ops_.push_back(std::move(op)); }
+
+std::shared_ptr<MessageBox> Session::OpenBox(MessageBox box) {
+  box.id = nextBox_++;
+  auto shared = std::make_shared<MessageBox>(std::move(box));
+  boxes_[shared->id] = shared;
+  ops_.push_back({{"op", "msg"},
+                  {"id", shared->id},
+                  {"kind", shared->kind},
+                  {"text", shared->text},
+                  {"type", static_cast<int>(shared->type)},
+                  {"buttons", shared->buttons},
+                  {"value", shared->value},
+                  {"multiLine", shared->multiLine}});
+  return shared;
+}
+
+bool Session::AnswerBox(int id, int result, const std::string& value) {
+  auto it = boxes_.find(id);
+  if (it == boxes_.end()) return false;
+  auto box = it->second;
+  boxes_.erase(it);
+  box->answered = true;
+  box->result = result;
+  box->value = value;
+  ops_.push_back({{"op", "msgclose"}, {"id", id}});
+  if (box->onAnswer) box->onAnswer(result, value);
+  return true;
+}
+
+void Session::Restart() {
+  ops_.push_back({{"op", "restart"}});
+  RequestEnd(EndReason::Restarted);
+}
+
+void Session::SetScreenSize(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+  auto stack = stack_;
+  for (Form* f : stack) f->FireResize(width, height);
+}
+
+void Session::SetDisplay(const nlohmann::json& display) {
+  display_ = display;
+  displayChanged_ = true;
+}
+
+void Session::Register(Control* c) { controls_[c->Id()] = c; }
+
+void Session::Unregister(Control* c) {
+  controls_.erase(c->Id());
+  dirty_.erase(c);
+  if (c->Rendered()) removed_.push_back(c->Id());
+}
+
+void Session::NoteChanged(Control* c) { dirty_.insert(c); }
+
+Control* Session::FindControl(const std::string& id) const {
+  auto it = controls_.find(id);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+bool Session::Reachable(const Control& c) const {
+  Form* form = c.OwnerForm();
+  if (!form) return false;
+  auto it = std::find(stack_.begin(), stack_.end(), form);
+  if (it == stack_.end()) return false;
+  for (auto above = it + 1; above != stack_.end(); ++above)
+    if ((*above)->IsModal()) return false;
+  return true;
+}
+
+void ProcessPendingMessages() {
+  if (Session* s = Session::Current()) s->ProcessPending();
+}
+
+void PushChanges() {
+  if (Session* s = Session::Current()) s->Flush();
+}
+
+}  // namespace webui

@@ -1,0 +1,206 @@
+// One browser session: its worker thread and event queue, its main module,
+// its forms and the screen stack, its open message boxes and the changes
+// waiting to go to the browser. Every handler of a session runs on its
+// thread, one event at a time; modal forms and waiting message boxes run a
+// nested loop on the same thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/webui/ClientInfo.h"
+#include "platform/webui/Cookies.h"
+#include "platform/webui/Error.h"
+#include "platform/webui/EventQueue.h"
+#include "platform/webui/Form.h"
+#include "platform/webui/MainModule.h"
+
+namespace webui {
+
+using FormFactory = std::function<std::unique_ptr<Form>()>;
+using MainModuleFactory = std::function<std::unique_ptr<MainModule>()>;
+
+// What a session needs from the server: the classes that make it up.
+struct SessionClasses {
+  MainModuleFactory mainModule;
+  FormFactory mainForm;
+  std::type_index mainFormType = typeid(void);
+  FormFactory loginForm;
+  // Texts the browser shows when the session ends.
+  std::string terminateMessage = "Web session terminated";
+  std::string timeoutMessage = "Invalid session or session timeout";
+};
+
+enum class EndReason { None, TimedOut, Restarted, Terminated, ServerStopped };
+
+// An open message box.
+struct MessageBox {
+  int id = 0;
+  std::string kind;       // "message", "confirm", "prompt"
+  std::string text;
+  MsgType type = MsgType::Information;
+  unsigned buttons = mbOK;
+  std::string value;      // prompt input
+  bool multiLine = false;
+  std::function<void(int, const std::string&)> onAnswer;
+  bool answered = false;
+  int result = mrNone;
+};
+
+class Session {
+ public:
+  // Sends one text frame to the browser (any thread may call it).
+  using Sink = std::function<void(std::string)>;
+
+  Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The session whose handler runs on this thread, or nullptr.
+  static Session* Current();
+  const std::string& Id() const { return id_; }
+  const ClientInfo& Client() const { return client_; }
+
+  // --- any thread -------------------------------------------------------
+  // Starts the worker thread: main module, OnCreate, then the first form.
+  void Start();
+  // Queues an event for the session thread; false once the session ended.
+  bool Post(std::function<void()> task);
+  // Ends the session after the current event.
+  void RequestEnd(EndReason reason);
+  EndReason EndRequested() const { return endReason_.load(); }
+  bool Finished() const { return finished_.load(); }
+  void Join();
+  void Touch();
+  std::chrono::steady_clock::time_point LastContact() const;
+  // A browser (re)connects: the whole screen goes to it at the next flush.
+  // A connection it replaces is closed through its closer.
+  void Connect(std::uint64_t connection, Sink sink, std::function<void()> closer = {});
+  void Disconnect(std::uint64_t connection);
+  bool Connected() const;
+  bool IsCurrentConnection(std::uint64_t connection) const;
+
+  // --- session thread -----------------------------------------------------
+  MainModule* Main() const { return main_.get(); }
+  webui::Cookies& Cookies() { return cookies_; }
+  // The session's instance of a form class, created on first use.
+  Form* FormInstance(std::type_index type, const FormFactory& make);
+  void ShowForm(Form& form, bool modal);
+  void CloseForm(Form& form);
+  const std::vector<Form*>& Stack() const { return stack_; }
+  // Runs the session's next events until done() holds (a nested loop).
+  void RunUntil(const std::function<bool()>& done);
+  // Runs the events already waiting, then returns.
+  void ProcessPending();
+  // Sends what changed to the browser now.
+  void Flush();
+  // Adds an operation to the next batch.
+  void AddOp(nlohmann::json op);
+  std::shared_ptr<MessageBox> OpenBox(MessageBox box);
+  // The browser's answer; false for a box that is not open.
+  bool AnswerBox(int id, int result, const std::string& value);
+  void Restart();
+  void SetScreenSize(int width, int height);
+  int ScreenWidth() const { return screenWidth_; }
+  int ScreenHeight() const { return screenHeight_; }
+  void SetDisplay(const nlohmann::json& display);
+  // Shows an error the way the framework shows a failed handler.
+  void ShowError(const std::string& text);
+  // Sends one message to the browser at once (refusals).
+  void SendNow(const nlohmann::json& message);
+
+  // Controls of this session by browser id.
+  void Register(Control* c);
+  void Unregister(Control* c);
+  void NoteChanged(Control* c);
+  Control* FindControl(const std::string& id) const;
+  // Whether events of this control may run now (its form is on the screen
+  // and not covered by a modal form).
+  bool Reachable(const Control& c) const;
+
+  // Engine: the renderer reads these.
+  const std::unordered_set<Control*>& Dirty() const { return dirty_; }
+  void ClearDirty() { dirty_.clear(); }
+
+ private:
+  void ThreadMain();
+  void Begin();
+  void MainLoop();
+  void End();
+  void RunTask(const std::function<void()>& task);
+  void ReleaseClosedForms();
+  void ShowFirstForm();
+  void LoginClosed(int result);
+  void Send(const std::string& text);
+  void SendEnded();
+  // Rendering (Renderer.cpp): the next batch for the browser.
+  nlohmann::json TakeBatch(bool full);
+  void RenderDirty(nlohmann::json& ops);
+  void RenderFull(nlohmann::json& ops);
+
+  std::string id_;
+  SessionClasses classes_;
+  ClientInfo client_;
+  webui::Cookies cookies_;
+  EventQueue queue_;
+  std::thread thread_;
+  std::atomic<EndReason> endReason_{EndReason::None};
+  std::atomic<bool> finished_{false};
+  std::atomic<std::int64_t> lastContact_;
+
+  mutable std::mutex sinkMutex_;
+  Sink sink_;
+  std::function<void()> closer_;
+  std::uint64_t connection_ = 0;
+  std::atomic<bool> fullResend_{false};
+
+  std::unique_ptr<MainModule> main_;
+  std::vector<std::pair<std::type_index, std::unique_ptr<Form>>> forms_;
+  std::set<std::type_index> creating_;
+  std::unique_ptr<Form> loginForm_;
+  std::vector<Form*> stack_;
+  std::vector<std::unique_ptr<Form>> released_;
+  std::unordered_map<std::string, Control*> controls_;
+  std::unordered_set<Control*> dirty_;
+  std::vector<std::string> removed_;
+  std::vector<nlohmann::json> ops_;
+  std::map<int, std::shared_ptr<MessageBox>> boxes_;
+  int nextBox_ = 1;
+  bool stackChanged_ = true, displayChanged_ = true;
+  nlohmann::json display_;
+  int screenWidth_ = 0, screenHeight_ = 0;
+  int depth_ = 0;
+};
+
+// The session's instance of form class T, created on first use; freed when
+// it closes, so the next call creates a new one. Asking for a class whose
+// creation is under way in the same session throws webui::Error.
+template <class T>
+T* GetFormInstance() {
+  Session* s = Session::Current();
+  if (!s) throw Error("no session on this thread");
+  return static_cast<T*>(s->FormInstance(typeid(T), [] { return std::make_unique<T>(); }));
+}
+
+// Lets the session's waiting events run now (a handler that waits on
+// something else, such as a card terminal, calls this between its steps).
+void ProcessPendingMessages();
+// Sends the changes made so far to the browser now.
+void PushChanges();
+
+}  // namespace webui

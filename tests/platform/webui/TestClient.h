@@ -1,0 +1,95 @@
+// A small blocking HTTP and WebSocket client for the server tests.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+namespace webuitest {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+struct Reply {
+  int status = 0;
+  std::string body;
+  std::string contentType;
+};
+
+inline Reply HttpGet(int port, const std::string& target, const std::string& cookie = {},
+                     const std::string& userAgent = "test") {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+  http::request<http::empty_body> req(http::verb::get, target, 11);
+  req.set(http::field::host, "localhost");
+  req.set(http::field::user_agent, userAgent);
+  if (!cookie.empty()) req.set(http::field::cookie, cookie);
+  http::write(stream, req);
+  beast::flat_buffer buf;
+  http::response<http::string_body> res;
+  http::read(stream, buf, res);
+  beast::error_code ec;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+  return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
+}
+
+// The session id the page carries.
+inline std::string SessionOf(const std::string& page) {
+  auto p = page.find("\"session\":\"");
+  if (p == std::string::npos) return {};
+  return page.substr(p + 11, 32);
+}
+
+class WsClient {
+ public:
+  WsClient(int port, const std::string& sessionId) : ws_(ioc_) {
+    auto& sock = beast::get_lowest_layer(ws_);
+    sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+    ws_.handshake("localhost", "/ws?session=" + sessionId);
+  }
+  void Send(const std::string& text) { ws_.write(asio::buffer(text)); }
+  void Send(const nlohmann::json& j) { Send(j.dump()); }
+  // The next message, or nothing when the connection closed or the wait ran out.
+  std::optional<nlohmann::json> Next(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    beast::get_lowest_layer(ws_).expires_after(wait);
+    beast::flat_buffer buf;
+    beast::error_code ec;
+    ws_.read(buf, ec);
+    if (ec) {
+      closed_ = ec == beast::websocket::error::closed;
+      return std::nullopt;
+    }
+    return nlohmann::json::parse(beast::buffers_to_string(buf.data()));
+  }
+  // Reads messages until one satisfies the predicate.
+  template <class P>
+  std::optional<nlohmann::json> WaitFor(P pred, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until) {
+      auto m = Next(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
+      if (!m) return std::nullopt;
+      if (pred(*m)) return m;
+    }
+    return std::nullopt;
+  }
+  bool Closed() const { return closed_; }
+  beast::websocket::close_reason Reason() const { return ws_.reason(); }
+
+ private:
+  asio::io_context ioc_;
+  beast::websocket::stream<beast::tcp_stream> ws_;
+  bool closed_ = false;
+};
+
+}  // namespace webuitest
