@@ -20,9 +20,13 @@ std::string lastError() {
   return text ? text : "unknown printing error";
 }
 
+// A missing destination can also mean that no spooler answered (libcups
+// reports both alike); a connection attempt tells them apart.
 bool spoolerUnreachable() {
-  ipp_status_t s = cupsLastError();
-  return s == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || s == IPP_STATUS_ERROR_INTERNAL;
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (!http) return true;
+  httpClose(http);
+  return false;
 }
 
 }  // namespace

@@ -145,7 +145,12 @@ TEST_F(Printing, NothingPreparedIsNothingToPrint) {
 // Last: stops the spooler for the rest of the suite.
 TEST_F(Printing, ZzAStoppedSpoolerIsReportedToTheCaller) {
   cups->stop();
-  EXPECT_THROW(printTicket("bill_pdf"), report::Error);
+  try {
+    printTicket("bill_pdf");
+    FAIL() << "printing without a spooler succeeded";
+  } catch (const report::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("not reachable"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
@@ -312,6 +313,27 @@ TEST(ReportTest, RawQueuesGetAnEscPosRasterThatFitsThePrinterHead) {
     EXPECT_NE(image.find_first_not_of('\0'), std::string::npos) << "the text left no black dots";
     EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x1dV\x42\x00", 4));
   }
+}
+
+// Sessions print at the same time, each with its own report object.
+TEST(ReportTest, ReportsInSeveralThreadsGiveTheSameTickets) {
+  auto render = [] {
+    Report r;
+    auto lines = billLines();
+    r.bindDataSource(lines);
+    r.loadFromText(groupedBillTemplate());
+    if (!r.prepare()) return std::string("not prepared: ") + r.lastError();
+    return printtest::pdfToText(r.exportPdf()) + std::to_string(r.exportEscPos().size());
+  };
+  const std::string expected = render();
+  std::vector<std::string> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results)
+    threads.emplace_back([&result, &render] {
+      for (int i = 0; i < 5; ++i) result = render();
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
 TEST(ReportTest, DeclarationsGiveNameAndArity) {
