@@ -256,10 +256,10 @@ class Parser {
     lex_.take();
     std::vector<NodePtr> args;
     if (!opIs(")")) {
-      args.push_back(orExpr());
+      argument(args);
       while (opIs(",") || opIs(";")) {
         lex_.take();
-        args.push_back(orExpr());
+        argument(args);
       }
     }
     expectOp(")");
@@ -275,6 +275,24 @@ class Parser {
     n->args = std::move(args);
     return n;
   }
+  // An argument, or a bracketed list of them (Format('%s %s', [a, b])),
+  // whose values follow the others.
+  void argument(std::vector<NodePtr>& args) {
+    if (!opIs("[")) {
+      args.push_back(orExpr());
+      return;
+    }
+    lex_.take();
+    if (!opIs("]")) {
+      args.push_back(orExpr());
+      while (opIs(",")) {
+        lex_.take();
+        args.push_back(orExpr());
+      }
+    }
+    expectOp("]");
+  }
+
   // SUM(expr[, Band[, flags]]), COUNT(Band[, flags]).
   NodePtr aggregate(const std::string& up, std::vector<NodePtr> args) {
     auto n = makeNode(ExprNode::Type::Aggregate, up);

@@ -159,8 +159,11 @@ std::string formatFloat(const std::string& pattern, const Value& v, const std::s
   return formatSection(parts[0], v, decSep, thouSep, true);
 }
 
-std::string formatPrintf(const std::string& format, const Value& v) {
+std::string formatPrintf(const std::string& format, const Value& v) { return formatPrintf(format, std::vector<Value>{v}); }
+
+std::string formatPrintf(const std::string& format, const std::vector<Value>& values) {
   std::string out;
+  std::size_t next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%') {
       out += format[i];
@@ -183,6 +186,8 @@ std::string formatPrintf(const std::string& format, const Value& v) {
     }
     if (j >= format.size()) break;
     char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[j])));
+    if (next >= values.size()) throw Error("format '" + format + "' needs more values");
+    const Value& v = values[next++];
     std::string piece;
     bool negative = false;
     switch (type) {
@@ -308,6 +313,10 @@ std::optional<Value> callBuiltin(const std::string& name, const std::vector<Valu
     if (is(name, "Date")) return Value(DateTime{std::floor(now.days)});
     if (is(name, "Time")) return Value(DateTime{now.days - std::floor(now.days)});
     return Value(now);
+  }
+  if (is(name, "Format")) {  // Format('%2.2f', [x]): the brackets' values follow the format
+    if (a.empty()) throw Error("Format needs a format");
+    return Value(formatPrintf(a[0].asText(), std::vector<Value>(a.begin() + 1, a.end())));
   }
   if (is(name, "FormatFloat")) {
     needArgs(name, a, 2);

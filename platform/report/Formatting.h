@@ -23,6 +23,7 @@ struct DisplayFormat {
 std::string formatFloat(const std::string& pattern, const Value& v, const std::string& decimalSep = ".",
                         const std::string& thousandSep = " ");
 std::string formatPrintf(const std::string& format, const Value& v);
+std::string formatPrintf(const std::string& format, const std::vector<Value>& values);
 std::string formatDateTime(const std::string& pattern, const DateTime& dt);
 std::string applyDisplayFormat(const DisplayFormat& f, const Value& v);
 

@@ -38,6 +38,9 @@ void drawPage(cairo_t* cr, const PreparedPage& page) {
   for (const auto& t : page.texts) drawText(cr, t);
 }
 
+constexpr int kSliceRows = 2048;
+constexpr unsigned char kBlackFrom = 100;  // coverage (of 255) that burns a dot
+
 void check(cairo_status_t status, const char* what) {
   if (status != CAIRO_STATUS_SUCCESS)
     throw Error(std::string(what) + ": " + cairo_status_to_string(status));
@@ -67,36 +70,40 @@ std::string renderPdf(const std::vector<PreparedPage>& pages) {
 
 Bitmap renderRaster(const std::vector<PreparedPage>& pages, int widthDots) {
   if (pages.empty() || widthDots <= 0) throw Error("nothing to render");
-  double totalHeight = 0;
-  std::vector<double> scales;
+  std::vector<double> scales, tops;
+  double total = 0;
   for (const auto& p : pages) {
     scales.push_back(widthDots / p.width);
-    totalHeight += std::ceil(p.height * scales.back());
+    tops.push_back(total);
+    total += std::ceil(p.height * scales.back());
   }
-  int height = std::max(1, int(totalHeight));
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, widthDots, height));
-  check(cairo_surface_status(surface.get()), "raster surface");
-  Context cr(cairo_create(surface.get()));
-  double top = 0;
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    cairo_save(cr.get());
-    cairo_translate(cr.get(), 0, top);
-    cairo_scale(cr.get(), scales[i], scales[i]);
-    drawPage(cr.get(), pages[i]);
-    cairo_restore(cr.get());
-    top += std::ceil(pages[i].height * scales[i]);
-  }
-  cairo_surface_flush(surface.get());
-
   Bitmap bmp;
   bmp.width = widthDots;
-  bmp.height = height;
-  bmp.bits.assign(std::size_t(bmp.stride()) * height, 0);
-  const unsigned char* data = cairo_image_surface_get_data(surface.get());
-  int srcStride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < widthDots; ++x)
-      if (data[y * srcStride + x] >= 100) bmp.bits[std::size_t(y) * bmp.stride() + x / 8] |= 0x80 >> (x % 8);
+  bmp.height = std::max(1, int(total));
+  bmp.bits.assign(std::size_t(bmp.stride()) * bmp.height, 0);
+  // Image surfaces are limited in height; a long bill is drawn in slices.
+  for (int sliceTop = 0; sliceTop < bmp.height; sliceTop += kSliceRows) {
+    int rows = std::min(kSliceRows, bmp.height - sliceTop);
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_A8, widthDots, rows));
+    check(cairo_surface_status(surface.get()), "raster surface");
+    Context cr(cairo_create(surface.get()));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (tops[i] > sliceTop + rows || tops[i] + pages[i].height * scales[i] < sliceTop) continue;
+      cairo_save(cr.get());
+      cairo_translate(cr.get(), 0, tops[i] - sliceTop);
+      cairo_scale(cr.get(), scales[i], scales[i]);
+      drawPage(cr.get(), pages[i]);
+      cairo_restore(cr.get());
+    }
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    int srcStride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < rows; ++y) {
+      std::uint8_t* out = &bmp.bits[std::size_t(sliceTop + y) * bmp.stride()];
+      for (int x = 0; x < widthDots; ++x)
+        if (data[y * srcStride + x] >= kBlackFrom) out[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+    }
+  }
   return bmp;
 }
 

@@ -148,6 +148,7 @@ class PrepareRun final : public EvalContext {
     PreparedPage out;
     out.width = page.paperWidthMm * kMmToPt;
     page_ = &out;
+    pageTemplate_ = &page;
     originX_ = page.leftMarginMm * kMmToPt;
     y_ = page.topMarginMm * kMmToPt;
     auto blocks = buildBlocks(page);
@@ -371,6 +372,18 @@ class PrepareRun final : public EvalContext {
     }
     for (auto& p : placed) emit(band, p);
     y_ += height;
+    printChild(band);
+  }
+
+  void printChild(const Band& band) {
+    if (band.childName.empty()) return;
+    for (const Band& child : pageTemplate_->bands) {
+      if (child.kind != BandKind::Child || !same(child.name, band.childName)) continue;
+      if (++childDepth_ > 32) throw Error("child bands of " + band.name + " name each other");
+      printBand(child);
+      --childDepth_;
+      return;
+    }
   }
 
   void emit(const Band& band, Placed& p) {
@@ -395,6 +408,8 @@ class PrepareRun final : public EvalContext {
   }
 
   const PrepareInput& in_;
+  const Page* pageTemplate_ = nullptr;
+  int childDepth_ = 0;
   std::map<std::string, std::unique_ptr<DataSource>, CaseLess> queries_;
   std::map<const ExprNode*, Aggregate> aggregates_;
   std::set<std::string> evaluating_;

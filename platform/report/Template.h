@@ -54,7 +54,10 @@ struct TemplateObject {
   bool diagonal = false;
 };
 
-enum class BandKind { ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer, ReportSummary, PageFooter };
+enum class BandKind {
+  ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer, ReportSummary, PageFooter,
+  Child  // printed right after the band that names it
+};
 
 struct Band {
   BandKind kind = BandKind::MasterData;
@@ -65,6 +68,7 @@ struct Band {
   int rowCount = 0;         // master data without a data set
   std::shared_ptr<const Expression> condition;  // group header
   std::string conditionError;
+  std::string childName;  // a child band printed after this one
   std::vector<TemplateObject> objects;
 };
 

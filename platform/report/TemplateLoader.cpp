@@ -88,10 +88,17 @@ void readGeometry(const pugi::xml_node& n, TemplateObject& o) {
   o.height = attrPt(n, "Height");
 }
 
+// Newer files keep a memo's text in "Text", older ones in "Memo.UTF8W" or "Memo.UTF8".
+std::string memoText(const pugi::xml_node& n) {
+  for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"})
+    if (auto a = n.attribute(name)) return a.value();
+  return {};
+}
+
 TemplateObject readMemo(const pugi::xml_node& n) {
   TemplateObject o;
   readGeometry(n, o);
-  std::string text = normaliseNewlines(attr(n, "Text"));
+  std::string text = normaliseNewlines(memoText(n));
   if (attrBool(n, "AllowExpressions", true)) {
     o.parts = splitMemoText(text);
   } else {
@@ -133,7 +140,7 @@ const std::map<std::string, BandKind>& bandKinds() {
       {"TfrxHeader", BandKind::Header},           {"TfrxGroupHeader", BandKind::GroupHeader},
       {"TfrxMasterData", BandKind::MasterData},   {"TfrxGroupFooter", BandKind::GroupFooter},
       {"TfrxFooter", BandKind::Footer},           {"TfrxReportSummary", BandKind::ReportSummary},
-      {"TfrxPageFooter", BandKind::PageFooter}};
+      {"TfrxPageFooter", BandKind::PageFooter},   {"TfrxChild", BandKind::Child}};
   return kinds;
 }
 
@@ -150,6 +157,7 @@ Band readBand(const pugi::xml_node& n, BandKind kind, const LogHandler& log) {
   b.stretched = attrBool(n, "Stretched", false);
   b.dataSetName = attr(n, "DataSetName");
   b.rowCount = n.attribute("RowCount").as_int(0);
+  b.childName = attr(n, "Child");
   if (kind == BandKind::GroupHeader) b.condition = parseOrKeep(attr(n, "Condition"), b.conditionError);
   for (auto child : n.children()) {
     if (!isVisible(child)) continue;
@@ -181,16 +189,26 @@ Page readPage(const pugi::xml_node& n, const LogHandler& log) {
   return p;
 }
 
+QueryParameter readParameter(const pugi::xml_node& item) {
+  QueryParameter p;
+  p.name = attr(item, "Name");
+  p.dataType = attr(item, "DataType");
+  p.expression = parseOrKeep(attr(item, "Expression"), p.error);
+  return p;
+}
+
 QueryDefinition readQuery(const pugi::xml_node& n) {
   QueryDefinition q;
   q.name = attr(n, "UserName", attr(n, "Name").c_str());
   q.sql = normaliseNewlines(n.attribute("SQL.Text") ? attr(n, "SQL.Text") : attr(n, "SQL"));
-  for (auto item : n.child("Parameters").children("item")) {
-    QueryParameter p;
-    p.name = attr(item, "Name");
-    p.dataType = attr(item, "DataType");
-    p.expression = parseOrKeep(attr(item, "Expression"), p.error);
-    q.parameters.push_back(std::move(p));
+  for (auto item : n.child("Parameters").children("item")) q.parameters.push_back(readParameter(item));
+  // Some files keep the parameters as an XML text inside an attribute.
+  for (const char* name : {"Params.ParamData", "Parameters.ParamData"}) {
+    auto a = n.attribute(name);
+    if (!a) continue;
+    pugi::xml_document inner;
+    if (!inner.load_string(a.value())) continue;
+    for (auto item : inner.select_nodes("//item")) q.parameters.push_back(readParameter(item.node()));
   }
   return q;
 }

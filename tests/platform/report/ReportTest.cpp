@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/report/MemoryDataSource.h"
+#include "platform/report/PageRenderer.h"
 #include "platform/report/Report.h"
 #include "tools/printer-listener/PdfText.h"
 
@@ -193,14 +194,14 @@ TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
       "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"50\"/>"
       "<TfrxBarCodeView Name=\"Barcode1\" Text=\"123\"/>" +
       memo("Kept", "Kept", 0) +
-      "</TfrxReportTitle><TfrxChild Name=\"Child1\" Top=\"60\" Height=\"20\"/>"
+      "</TfrxReportTitle><TfrxColumnHeader Name=\"Columns1\" Top=\"60\" Height=\"20\"/>"
       "<TfrxMemoView Name=\"Loose\" Text=\"x\"/></TfrxReportPage></TfrxReport>");
   ASSERT_TRUE(r.prepare()) << r.lastError();
   ASSERT_EQ(r.preparedPages().at(0).texts.size(), 1u);
   std::string all;
   for (const auto& l : log) all += l + "\n";
   for (const char* name : {"TfrxPictureView Logo", "TfrxBarCodeView Barcode1", "TfrxDialogPage Dialog1",
-                           "TfrxChild Child1", "TfrxMemoView Loose", "script is not run"})
+                           "TfrxColumnHeader Columns1", "TfrxMemoView Loose", "script is not run"})
     EXPECT_NE(all.find(name), std::string::npos) << name << " not in\n" << all;
 }
 
@@ -334,6 +335,49 @@ TEST(ReportTest, ReportsInSeveralThreadsGiveTheSameTickets) {
     });
   for (auto& t : threads) t.join();
   for (const auto& result : results) EXPECT_EQ(result, expected);
+}
+
+TEST(ReportTest, ChildBandsFollowTheirParentAndOlderTextFormsAreRead) {
+  RecordingConnector connector;
+  Report r;
+  r.setConnector(&connector);
+  r.loadFromText(
+      "<TfrxReport><TfrxDataPage Name=\"Data\">"
+      "<TfrxFIBQuery Name=\"Lines\" SQL.Text=\"select TEXT from COMMODITY where IDKEY = :ID\" "
+      "Params.ParamData=\"&lt;TfrxParams&gt;&lt;item Name=&quot;ID&quot; DataType=&quot;ftInteger&quot; "
+      "Expression=&quot;40 + 2&quot;/&gt;&lt;/TfrxParams&gt;\"/></TfrxDataPage>"
+      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"80\">"
+      "<TfrxMasterData Name=\"MasterData1\" Top=\"40\" Height=\"20\" DataSetName=\"Lines\" Child=\"Child1\">"
+      "<TfrxMemoView Name=\"Item\" Width=\"200\" Height=\"18\" Memo.UTF8W=\"[Lines.&quot;TEXT&quot;]\"/>"
+      "</TfrxMasterData>"
+      "<TfrxChild Name=\"Child1\" Top=\"80\" Height=\"20\">"
+      "<TfrxMemoView Name=\"Note\" Width=\"200\" Height=\"18\" Text=\"[Format('%2.2f грн, %d шт', [12.5, 3])]\"/>"
+      "</TfrxChild></TfrxReportPage></TfrxReport>");
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  ASSERT_EQ(connector.parameters.size(), 1u);
+  EXPECT_EQ(connector.parameters[0].value.asInteger(), 42);
+  const auto& texts = r.preparedPages().at(0).texts;
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, "Вареники");
+  EXPECT_EQ(texts[1].text, "12.50 грн, 3 шт");
+  EXPECT_NEAR(texts[1].y - texts[0].y, 15, 0.01);
+}
+
+TEST(ReportTest, ALongBillFitsOnTheThermalRaster) {
+  MemoryDataSource lines("Lines", {"TEXT"});
+  for (int i = 0; i < 1500; ++i) lines.addRow({Value("Еспресо подвійний № " + std::to_string(i + 1))});
+  Report r;
+  r.bindDataSource(lines);
+  r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+                           "DataSetName=\"Lines\"")));
+  ASSERT_TRUE(r.prepare());
+  auto bitmap = report::renderRaster(r.preparedPages(), 576);
+  EXPECT_GT(bitmap.height, 32767);  // taller than one cairo image may be
+  // The last line is drawn too: black dots near the bottom.
+  bool black = false;
+  for (int y = bitmap.height - 60; y < bitmap.height && !black; ++y)
+    for (int x = 0; x < bitmap.width && !black; ++x) black = bitmap.black(x, y);
+  EXPECT_TRUE(black);
 }
 
 TEST(ReportTest, DeclarationsGiveNameAndArity) {
