@@ -914,10 +914,16 @@ SET TERM ^ ;
 
 /* Document numbers are the database's: a header posted without one gets the
    next number of its series. */
+/* The front end posts every column of a new bill and line, empty ones as
+   NULL, so the column defaults would never apply; the state flags that its
+   statements compare with 0 get their default here. */
 CREATE TRIGGER INVOICE03_BI FOR INVOICE03 ACTIVE BEFORE INSERT POSITION 0 AS
 BEGIN
   IF (COALESCE(NEW.IDNO, '') = '') THEN
     NEW.IDNO = CAST(NEXT VALUE FOR GEN_INVOICE03_NO AS VARCHAR(50));
+  NEW.IDSAVE = COALESCE(NEW.IDSAVE, 0);
+  NEW.XF_PRINT1 = COALESCE(NEW.XF_PRINT1, 0);
+  NEW.XF_PRINT2 = COALESCE(NEW.XF_PRINT2, 0);
 END^
 
 CREATE TRIGGER INVENTORY_BI FOR INVENTORY ACTIVE BEFORE INSERT POSITION 0 AS
@@ -944,12 +950,18 @@ BEGIN
     NEW.IDNO = CAST(NEXT VALUE FOR GEN_INVOICE01_NO AS VARCHAR(50));
 END^
 
-/* The kitchen ticket prints QUANTITYFROM, the quantity as the waiter typed
-   it; it follows QUANTITYFACTOR unless someone set it on purpose. */
+/* A new line's state flags default as a bill's do (see INVOICE03_BI). The
+   kitchen ticket prints QUANTITYFROM, the quantity as the waiter typed it;
+   it follows QUANTITYFACTOR unless someone set it on purpose. */
 CREATE TRIGGER DEALERSHIP03_BIU FOR DEALERSHIP03 ACTIVE BEFORE INSERT OR UPDATE POSITION 0 AS
 BEGIN
   IF (INSERTING) THEN
+  BEGIN
     NEW.QUANTITYFROM = COALESCE(NEW.QUANTITYFROM, NEW.QUANTITYFACTOR);
+    NEW.ISGO = COALESCE(NEW.ISGO, 0);
+    NEW.XF_PRINT = COALESCE(NEW.XF_PRINT, 0);
+    NEW.QUANTITYBACK = COALESCE(NEW.QUANTITYBACK, 0);
+  END
   ELSE IF (NEW.QUANTITYFACTOR IS DISTINCT FROM OLD.QUANTITYFACTOR
            AND NEW.QUANTITYFROM IS NOT DISTINCT FROM OLD.QUANTITYFROM) THEN
     NEW.QUANTITYFROM = NEW.QUANTITYFACTOR;
