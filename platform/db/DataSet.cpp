@@ -94,8 +94,11 @@ void DataSet::Impl::BuildFields(const Statement& s) {
 }
 
 void DataSet::Impl::FetchAll(Statement& s, Transaction& tr) {
+    const std::size_t expected = lastRowCount;  // a reopen usually brings about as many rows
     arena.clear();
     rows.clear();
+    rows.reserve(expected);
+    arena.reserve(expected * s.OutLength());
     const std::size_t len = s.OutLength();
     const std::vector<Variant> values = Values(s, [this](const std::string& n) { return params.Find(n)->Value(); });
     auto cursor = s.Open(tr.Handle(), values);
@@ -116,6 +119,7 @@ void DataSet::Impl::FetchAll(Statement& s, Transaction& tr) {
         rows.push_back(std::move(r));
     }
     cursor.Close();
+    lastRowCount = rows.size();
     if (s.HasBlobColumns()) arena.clear();
 }
 
@@ -144,6 +148,14 @@ bool DataSet::Impl::Accepts(std::size_t row) {
 }
 
 void DataSet::Impl::BuildView() {
+    cur = 0;
+    bof = true;
+    if (!filtered || !self.OnFilterRecord) {
+        view.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) view[i] = i;
+        eof = view.empty();
+        return;
+    }
     std::vector<std::size_t> accepted;
     accepted.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -547,6 +559,7 @@ void DataSet::Close() {
     m.edit.clear();
     m.old.clear();
     m.rows.clear();
+    m.rows.shrink_to_fit();  // a closed data set gives its memory back
     m.arena.clear();
     m.arena.shrink_to_fit();
     m.view.clear();
@@ -710,7 +723,7 @@ void DataSet::Append() {
             Field& key = FieldByName(m.keyField);
             m.edit[static_cast<std::size_t>(key.Index())] = CoerceToField(
                 FieldInfo{key.FieldName(), {}, key.DataType(), key.Scale(), key.Size(), false},
-                Variant{m.db->GenId(m.generator)});
+                Variant{m.db->GenId(m.generator, 1, &m.ReadTr())});
         }
         m.Fire(DataSetEvent::OnNewRecord);
         m.Calculate(nullptr);

@@ -72,6 +72,7 @@ struct DataSet::Impl {
     DataSetState state = DataSetState::Inactive;
     std::vector<unsigned char> arena;
     std::vector<Row> rows;
+    std::size_t lastRowCount = 0;
     std::vector<std::size_t> view;  // visible rows, in order
     std::size_t cur = 0;            // index into view
     bool bof = true, eof = true;

@@ -5,6 +5,7 @@
 
 #include "platform/db/FbApi.h"
 #include "platform/db/Param.h"
+#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
 namespace db {
@@ -37,6 +38,7 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 Database::Database() = default;
+// (The destructor is here, where Statement is a complete type.)
 
 Database::~Database() {
     try {
@@ -90,6 +92,7 @@ void Database::Open() { Attach(false); }
 void Database::CreateDatabase() { Attach(true); }
 
 void Database::NotifyClosing() {
+    genStatements_.clear();
     for (bool transactions : {false, true})
         for (DatabaseClient* c : std::vector<DatabaseClient*>(clients_))
             if (c->IsTransaction() == transactions) c->DatabaseClosing();
@@ -115,29 +118,25 @@ void Database::DropDatabase() {
     att.release();
 }
 
-std::int64_t Database::GenId(const std::string& generator, std::int64_t step) {
+std::int64_t Database::GenId(const std::string& generator, std::int64_t step, Transaction* tr) {
     if (!Connected()) throw Error("Database is not connected");
-    // gen_id is outside transaction control; a short read transaction carries the call.
+    const bool own = !tr || !tr->Active();
     fb::Status st;
-    fb::Ref<Firebird::ITransaction> tr(attachment_->startTransaction(&st, 0, nullptr));
-    const std::string sql = "select gen_id(" + generator + ", " + std::to_string(step) + ") from rdb$database";
+    fb::Ref<Firebird::ITransaction> ownTr(own ? attachment_->startTransaction(&st, 0, nullptr) : nullptr);
+    Firebird::ITransaction* handle = own ? ownTr.get() : tr->Handle();
     // The generator name is program text, never outside input.
-    fb::Ref<Firebird::IMetadataBuilder> mb(fb::Master()->getMetadataBuilder(&st, 1));
-    mb->setType(&st, 0, SQL_INT64 + 1);
-    mb->setLength(&st, 0, sizeof(ISC_INT64));
-    mb->setScale(&st, 0, 0);
-    fb::Ref<Firebird::IMessageMetadata> meta(mb->getMetadata(&st));
-    const unsigned offset = meta->getOffset(&st, 0), nullOffset = meta->getNullOffset(&st, 0);
-    std::vector<unsigned char> buf(meta->getMessageLength(&st));
-    attachment_->execute(&st, tr.get(), 0, sql.c_str(), 3, nullptr, nullptr, meta.get(), buf.data());
-    tr->commit(&st);
-    tr.release();
-    ISC_INT64 value = 0;
-    short null = 0;
-    std::memcpy(&value, buf.data() + offset, sizeof value);
-    std::memcpy(&null, buf.data() + nullOffset, sizeof null);
-    if (null) throw Error("Generator " + generator + " gave no value");
-    return value;
+    const std::string sql = "select gen_id(" + generator + ", " + std::to_string(step) + ") from rdb$database";
+    auto& stmt = genStatements_[sql];
+    if (!stmt) stmt = std::make_unique<Statement>(attachment_, handle, sql, std::vector<std::string>{}, false);
+    std::vector<unsigned char> out;
+    stmt->Execute(handle, {}, &out);
+    const Variant value = stmt->Decode(0, out.data(), handle);
+    if (own) {
+        ownTr->commit(&st);
+        ownTr.release();  // commit released it
+    }
+    if (IsNull(value)) throw Error("Generator " + generator + " gave no value");
+    return ToInt64(value);
 }
 
 void Database::AddClient(DatabaseClient* client) {

@@ -5,6 +5,8 @@
 // SYSDBA when none is given: embedded Firebird would take the operating-system
 // user otherwise.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ class IAttachment;
 
 namespace db {
 
+class Statement;
 class Transaction;
 
 // Objects that hold handles of a connection hear about its end first.
@@ -63,8 +66,9 @@ public:
     Transaction* DefaultUpdateTransaction() const { return defaultUpdateTransaction_; }
     void SetDefaultUpdateTransaction(Transaction* tr) { defaultUpdateTransaction_ = tr; }
 
-    // Next value of a generator (outside transaction control in Firebird).
-    std::int64_t GenId(const std::string& generator, std::int64_t step = 1);
+    // Next value of a generator (outside transaction control in Firebird). Runs
+    // in `tr` when it is given and active, else in a short transaction of its own.
+    std::int64_t GenId(const std::string& generator, std::int64_t step = 1, Transaction* tr = nullptr);
 
     // The live attachment, null when not connected (for the layer itself and
     // for benchmarks that compare against the bare client library).
@@ -85,6 +89,7 @@ private:
     Transaction* defaultTransaction_ = nullptr;
     Transaction* defaultUpdateTransaction_ = nullptr;
     std::vector<DatabaseClient*> clients_;
+    std::map<std::string, std::unique_ptr<Statement>> genStatements_;  // prepared once per generator
 };
 
 }  // namespace db
