@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/report/Error.h"
@@ -208,8 +209,13 @@ class Parser {
     const Token& t = lex_.peek();
     if (t.kind == Token::Number) {
       auto n = makeNode(ExprNode::Type::Literal);
-      n->literal = Value::decimalFromText(lex_.take().text);
-      if (n->literal.asDecimal()->scale == 0) n->literal = Value(static_cast<long long>(n->literal.asInteger()));
+      std::string digits = lex_.take().text;
+      try {
+        n->literal = Value::decimalFromText(digits);
+        if (n->literal.asDecimal()->scale == 0) n->literal = Value(static_cast<long long>(n->literal.asInteger()));
+      } catch (const std::invalid_argument&) {  // more digits than an exact value holds
+        n->literal = Value(std::strtod(digits.c_str(), nullptr));
+      }
       return n;
     }
     if (t.kind == Token::String || t.kind == Token::Quoted) {
@@ -327,9 +333,10 @@ Value evalBinary(const ExprNode& n, EvalContext& ctx) {
   if (op == "*") return multiply(l, r);
   if (op == "/") return divide(l, r);
   if (op == "DIV" || op == "MOD") {
-    auto b = r.asInteger();
+    auto a = l.asInteger(), b = r.asInteger();
     if (b == 0) throw Error("division by zero");
-    return Value(static_cast<long long>(op == "DIV" ? l.asInteger() / b : l.asInteger() % b));
+    if (b == -1) return Value(static_cast<long long>(op == "DIV" ? 0 - static_cast<unsigned long long>(a) : 0));
+    return Value(static_cast<long long>(op == "DIV" ? a / b : a % b));
   }
   if (op == "AND" || op == "OR") return Value(r.asBool());
   if (op == "XOR") return Value(l.asBool() != r.asBool());

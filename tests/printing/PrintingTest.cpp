@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
@@ -124,6 +125,21 @@ TEST_F(Printing, ARawQueueGetsEscPosRaster) {
   EXPECT_EQ(static_cast<unsigned char>(job[6]), 72);  // 576 dots across an 80 mm head
   EXPECT_EQ(job.substr(job.size() - 4), std::string("\x1dV\x42\x00", 4));
   EXPECT_TRUE(pdfPrinter->jobs().empty());
+}
+
+// Sessions print at the same time, each on its own thread.
+TEST_F(Printing, SessionsPrintAtTheSameTime) {
+  std::vector<std::thread> sessions;
+  for (int i = 0; i < 4; ++i)
+    sessions.emplace_back([i] { printTicket(i % 2 ? "kitchen_raw" : "bill_pdf"); });
+  for (auto& s : sessions) s.join();
+  auto pdfJobs = pdfPrinter->waitForJobs(2, 30s);
+  auto rawJobs = rawPrinter->waitForJobs(2, 30s);
+  ASSERT_EQ(pdfJobs.size(), 2u);
+  ASSERT_EQ(rawJobs.size(), 2u);
+  EXPECT_EQ(pdfJobs[0].substr(0, 5), "%PDF-");
+  EXPECT_NE(printtest::pdfToText(pdfJobs[1]).find("Gőzgombóc fűszeres"), std::string::npos);
+  EXPECT_EQ(rawJobs[0], rawJobs[1]);
 }
 
 TEST_F(Printing, AQueueThatDoesNotExistIsReportedToTheCaller) {

@@ -47,7 +47,14 @@ bool answers(int port) {
   return ok;
 }
 
-pid_t spawn(const std::vector<std::string>& args) {
+// cupsd and lpadmin live in /usr/sbin, which an ordinary user's PATH may lack.
+std::string program(const std::string& name) {
+  std::string sbin = "/usr/sbin/" + name;
+  return ::access(sbin.c_str(), X_OK) == 0 ? sbin : name;
+}
+
+pid_t spawn(std::vector<std::string> args) {
+  args[0] = program(args[0]);
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

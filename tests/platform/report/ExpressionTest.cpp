@@ -58,6 +58,8 @@ TEST(ExpressionTest, EvaluatesTheTemplateSubset) {
       {"'It''s'", "It's"},
       {"UpperCase(<Master_print.\"PRINTERNAME\">)", "KITCHEN"},
       {"(1 < 2) = True", "True"},
+      {"123456789012345678901234 > 1", "True"},
+      {"7 div -1 + 7 mod -1", "-7"},
   };
   for (const auto& c : cases) EXPECT_EQ(Expression::parse(c.text).evaluate(ctx).asText(), c.expected) << c.text;
 }

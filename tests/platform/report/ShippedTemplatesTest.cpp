@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "platform/report/MemoryDataSource.h"
@@ -194,5 +196,33 @@ TEST_P(ShippedTemplates, ReceiptAddsThePayment) {
 
 INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplates, ::testing::Values(56, 80),
                          [](const auto& info) { return std::to_string(info.param) + "mm"; });
+
+}  // namespace
+
+namespace {
+
+// Cut short or with a byte changed, a template is refused or prepared, but
+// nothing else happens (no other exception, no crash).
+TEST(DamagedTemplates, AreRefusedOrPreparedNeverMore) {
+  for (const char* file : {"POSSale.fr3", "Sale.fr3", "POSService.fr3", "POSCancel.fr3", "POSCancelBill.fr3"}) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/reports/POSReports/56/" + file);
+    std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(xml.empty()) << file;
+    for (std::size_t at = 0; at < xml.size(); at += 61) {
+      for (int variant = 0; variant < 4; ++variant) {
+        std::string damaged = variant == 0 ? xml.substr(0, at) : xml;
+        if (variant > 0) damaged[at] = "[\"<"[variant - 1];
+        Report r;
+        r.addFunction("function GetRes(ResName:String):String");
+        try {
+          r.loadFromText(damaged);
+        } catch (const report::Error&) {
+          continue;
+        }
+        EXPECT_NO_THROW(r.prepare()) << file << " at " << at << " variant " << variant;
+      }
+    }
+  }
+}
 
 }  // namespace
