@@ -78,6 +78,7 @@ void FieldControl::Render(nlohmann::json& p, bool all) const {
   p["labelWidth"] = labelWidth_;
   p["readOnly"] = readOnly_;
   p["emptyText"] = emptyText_;
+  p["keyup"] = static_cast<bool>(OnKeyUp);
 }
 
 // A change or a key-up carries the field's value as the browser has it; the

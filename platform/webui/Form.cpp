@@ -65,11 +65,6 @@ void Form::SetTitleButtonVisible(int index, bool visible) {
   MarkChanged();
 }
 
-void Form::SetClientScript(std::string js) {
-  clientScript_ = std::move(js);
-  MarkChanged();
-}
-
 void Form::FireCreate() {
   if (created_) return;
   created_ = true;
@@ -131,7 +126,6 @@ void Form::Render(nlohmann::json& p, bool all) const {
   for (const auto& b : titleButtons_)
     tb.push_back({{"index", b.index}, {"caption", b.caption}, {"icon", b.iconCls},
                   {"visible", b.visible}});
-  if (all && !clientScript_.empty()) p["script"] = clientScript_;
 }
 
 bool Form::HandleEvent(const std::string& name, const nlohmann::json& data) {

@@ -47,9 +47,6 @@ class Form : public Control {
   TitleButton& AddTitleButton(std::string caption, std::string iconCls, int buttonId = 0);
   std::vector<TitleButton>& TitleButtons() { return titleButtons_; }
   void SetTitleButtonVisible(int index, bool visible);
-  // A script that the browser evaluates when the form is first rendered
-  // (a form's client-side helpers).
-  void SetClientScript(std::string js);
 
   // Shows the form as a page on top of the session's screen; returns at once.
   void ShowPage();
@@ -91,7 +88,6 @@ class Form : public Control {
   int clientWidth_ = -1, clientHeight_ = -1;
   bool scrollable_ = false, closeButton_ = true;
   std::vector<TitleButton> titleButtons_;
-  std::string clientScript_;
   bool showing_ = false, modal_ = false, closed_ = false, created_ = false;
   int modalResult_ = mrNone;
 };

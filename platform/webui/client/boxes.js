@@ -1,0 +1,61 @@
+// Message boxes (message, confirmation, prompt) as Ionic alerts. Their texts
+// are plain text; the answer goes back to the session that asked.
+import { sendAnswer } from './runtime.js';
+
+const open = new Map();  // box id -> alert element
+
+const mb = { ok: 1, cancel: 2, yes: 4, no: 8 };
+const mr = { ok: 1, cancel: 2, yes: 6, no: 7 };
+const titles = { 0: '', 1: '', 2: '', 3: '', 4: '' };
+
+function buttonsOf(box, answer) {
+  const list = [];
+  const add = (flag, text, result, role) => {
+    if (box.buttons & flag) list.push({ text, role, cssClass: `wu-box-${role}`, handler: (data) => answer(result, data) });
+  };
+  add(mb.yes, 'Yes', mr.yes, 'yes');
+  add(mb.no, 'No', mr.no, 'no');
+  add(mb.ok, 'OK', mr.ok, 'ok');
+  add(mb.cancel, 'Cancel', mr.cancel, 'cancel');
+  if (!list.length) list.push({ text: 'OK', role: 'ok', cssClass: 'wu-box-ok', handler: (data) => answer(mr.ok, data) });
+  return list;
+}
+
+export function showBox(box) {
+  if (open.has(box.id)) return;
+  const alert = document.createElement('ion-alert');
+  alert.className = `wu-box wu-box-${box.kind}`;
+  alert.dataset.box = box.id;
+  alert.header = titles[box.type] || '';
+  alert.message = box.text;
+  alert.backdropDismiss = false;
+  let answered = false;
+  const answer = (result, data) => {
+    if (answered) return true;
+    answered = true;
+    const value = data && data.value !== undefined ? String(data.value) : '';
+    sendAnswer(box.id, result, value);
+    open.delete(box.id);
+    return true;
+  };
+  if (box.kind === 'prompt') {
+    alert.inputs = [{ name: 'value', type: box.multiLine ? 'textarea' : 'text', value: box.value || '' }];
+  }
+  alert.buttons = buttonsOf(box, answer);
+  open.set(box.id, alert);
+  document.body.appendChild(alert);
+  // Ionic may still be loading: present once the component is defined.
+  customElements.whenDefined('ion-alert').then(() => alert.present());
+}
+
+// The server closed the box (answered elsewhere, or the session moved on).
+export function closeBox(id) {
+  const alert = open.get(id);
+  open.delete(id);
+  if (alert) alert.dismiss().catch(() => {}).finally(() => alert.remove());
+}
+
+export function closeAllBoxes() {
+  for (const id of [...open.keys()]) closeBox(id);
+  document.querySelectorAll('ion-alert.wu-box').forEach((a) => a.remove());
+}

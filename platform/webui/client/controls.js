@@ -1,0 +1,754 @@
+// Builders of the browser elements of each control kind, the application of
+// their properties and the layout of children (docking like the server's
+// Align, box layouts with flex, or places at Left/Top). Texts are set as
+// text; only HTML labels and HTML grid cells keep their tags.
+
+const builders = {
+  form: buildForm,
+  panel: buildPanel, container: buildPanel, fieldset: buildPanel, frame: buildPanel,
+  tabsheet: buildPanel, carouselpage: buildPanel,
+  scrollbox: buildScrollBox,
+  tabpanel: buildTabPanel,
+  carousel: buildCarousel,
+  button: buildButton,
+  label: buildLabel,
+  image: buildImage,
+  mask: buildMask,
+  edit: buildInput, number: buildInput, date: buildInput,
+  memo: buildMemo,
+  select: buildSelect, combo: buildSelect,
+  grid: buildGrid,
+  nestedlist: buildNestedList,
+  bottommenu: buildBottomMenu,
+};
+
+const appliers = {
+  form: applyForm,
+  panel: applyPanel, container: applyPanel, fieldset: applyPanel, frame: applyPanel,
+  tabsheet: applyPanel, carouselpage: applyPanel,
+  scrollbox: applyScrollBox,
+  tabpanel: applyTabPanel,
+  carousel: applyCarousel,
+  button: applyButton,
+  label: applyLabel,
+  image: applyImage,
+  mask: () => {},
+  edit: applyInput, number: applyInput, date: applyInput,
+  memo: applyInput,
+  select: applySelect, combo: applySelect,
+  grid: applyGrid,
+  nestedlist: applyNestedList,
+  bottommenu: applyBottomMenu,
+};
+
+// Kinds that place themselves (not by their parent's layout).
+const selfPlaced = new Set(['bottommenu', 'mask', 'form']);
+
+export function buildControl(node, ctx) {
+  node.ctx = ctx;
+  const build = builders[node.kind] || buildPanel;
+  const el = build(node, ctx);
+  el.id = node.id;
+  el.classList.add('wu-ctl', `wu-${node.kind}`);
+  if (!node.body) node.body = el;
+  return el;
+}
+
+export function bodyOf(node) {
+  return node.body || node.el;
+}
+
+export function applyProps(node, p, ctx) {
+  applyCommon(node, p);
+  (appliers[node.kind] || applyPanel)(node, p, ctx);
+  const parent = node.parent && ctx.nodes.get(node.parent);
+  if (parent?.childChanged) parent.childChanged(node);
+  if (parent && !selfPlaced.has(node.kind)) placeChild(node, parent);
+}
+
+function applyCommon(node, p) {
+  const el = node.el;
+  if (p.name) el.dataset.name = p.name;
+  el.classList.toggle('wu-hidden', p.visible === false);
+  el.classList.toggle('wu-disabled', p.enabled === false);
+  if (p.hint) el.title = p.hint;
+  else el.removeAttribute('title');
+  for (const c of node.extraCls || []) el.classList.remove(c);
+  node.extraCls = (p.cls || '').split(/\s+/).filter(Boolean);
+  for (const c of node.extraCls) el.classList.add(c);
+  el.style.backgroundColor = p.color || '';
+  const f = p.font || {};
+  el.style.fontFamily = f.name || '';
+  el.style.fontSize = f.size ? `${f.size}pt` : '';
+  el.style.fontWeight = f.bold ? 'bold' : '';
+  el.style.fontStyle = f.italic ? 'italic' : '';
+  el.style.color = f.color || '';
+  if ((p.click || p.hold) && !node.tapBound && !node.ownTaps) {
+    node.tapBound = true;
+    attachTap(el, () => node.ctx?.sendEvent(node.id, 'click'), () => node.ctx?.sendEvent(node.id, 'hold'),
+      () => node.props);
+  }
+}
+
+// A tap, or a long press when the control asks for it.
+export function attachTap(el, onTap, onHold, propsOf) {
+  let timer = null;
+  let held = false;
+  el.addEventListener('pointerdown', () => {
+    held = false;
+    const p = propsOf();
+    if (!p.hold) return;
+    timer = setTimeout(() => {
+      held = true;
+      onHold();
+    }, 600);
+  });
+  const cancel = () => clearTimeout(timer);
+  el.addEventListener('pointerup', cancel);
+  el.addEventListener('pointerleave', cancel);
+  el.addEventListener('click', (e) => {
+    cancel();
+    if (held) return;
+    const p = propsOf();
+    if (p.enabled === false || !p.click) return;
+    e.stopPropagation();
+    onTap();
+  });
+}
+
+// --- layout --------------------------------------------------------------------
+
+export function layoutChildren(node, nodes) {
+  if (!node) return;
+  if (node.layout) return node.layout(node, nodes);
+  const body = bodyOf(node);
+  const kids = node.children.map((id) => nodes.get(id)).filter(Boolean);
+  const layout = node.props.layout || 'dock';
+  body.classList.toggle('wu-hbox', layout === 'hbox');
+  body.classList.toggle('wu-vbox', layout === 'vbox');
+  body.classList.toggle('wu-dock', layout === 'dock');
+  if (layout !== 'dock') {
+    for (const k of kids) body.appendChild(k.el);
+  } else {
+    const by = (a) => kids.filter((k) => k.props.align === a && !selfPlaced.has(k.kind));
+    let middle = node.middle;
+    if (!middle) {
+      middle = node.middle = document.createElement('div');
+      middle.className = 'wu-middle';
+    }
+    for (const k of by('top')) body.appendChild(k.el);
+    body.appendChild(middle);
+    for (const k of by('left')) middle.appendChild(k.el);
+    for (const k of by('client')) middle.appendChild(k.el);
+    for (const k of by('right').reverse()) middle.appendChild(k.el);
+    for (const k of by('bottom').reverse()) body.appendChild(k.el);
+    for (const k of kids.filter((k) => (k.props.align || 'none') === 'none' || selfPlaced.has(k.kind)))
+      body.appendChild(k.el);
+  }
+  for (const k of kids) if (!selfPlaced.has(k.kind)) placeChild(k, node);
+}
+
+function px(v) {
+  return typeof v === 'number' && v >= 0 ? `${v}px` : '';
+}
+
+// Size and position of a child by its alignment and its parent's layout.
+export function placeChild(node, parent) {
+  const p = node.props;
+  const s = node.el.style;
+  const m = p.margins || [0, 0, 0, 0];
+  s.margin = `${m[1]}px ${m[2]}px ${m[3]}px ${m[0]}px`;
+  s.position = s.left = s.top = s.width = s.height = s.flex = '';
+  if (parent.place) return parent.place(node);
+  const layout = parent.props.layout || 'dock';
+  if (layout === 'hbox' || layout === 'vbox') {
+    const along = layout === 'hbox' ? 'width' : 'height';
+    const across = layout === 'hbox' ? 'height' : 'width';
+    if (p.flex > 0) s.flex = `${p.flex} 1 0`;
+    else s[along] = px(p[along]);
+    s[across] = px(p[across]);
+    return;
+  }
+  switch (p.align || 'none') {
+    case 'top':
+    case 'bottom':
+      s.height = px(p.height);
+      s.flex = '0 0 auto';
+      break;
+    case 'left':
+    case 'right':
+      s.width = px(p.width);
+      s.flex = '0 0 auto';
+      break;
+    case 'client':
+      s.flex = '1 1 0';
+      break;
+    default:
+      s.position = 'absolute';
+      s.left = `${p.left || 0}px`;
+      s.top = `${p.top || 0}px`;
+      s.width = px(p.width);
+      s.height = px(p.height);
+  }
+}
+
+// --- forms and containers ----------------------------------------------------------
+
+function buildForm(node, ctx) {
+  node.ctx = ctx;
+  const el = document.createElement('div');
+  const dialog = document.createElement('div');
+  dialog.className = 'wu-dialog';
+  const header = document.createElement('ion-header');
+  const toolbar = document.createElement('ion-toolbar');
+  const start = document.createElement('ion-buttons');
+  start.setAttribute('slot', 'start');
+  const title = document.createElement('ion-title');
+  const end = document.createElement('ion-buttons');
+  end.setAttribute('slot', 'end');
+  toolbar.append(start, title, end);
+  header.appendChild(toolbar);
+  const body = document.createElement('div');
+  body.className = 'wu-form-body wu-dock';
+  dialog.append(header, body);
+  el.appendChild(dialog);
+  Object.assign(node, { body, dialog, titleEl: title, startButtons: start, endButtons: end });
+  return el;
+}
+
+function applyForm(node, p, ctx) {
+  node.titleEl.textContent = p.caption || '';
+  node.body.classList.toggle('wu-scroll', !!p.scrollable);
+  node.dialog.style.maxWidth = p.clientWidth > 0 ? `${p.clientWidth}px` : '';
+  node.dialog.style.maxHeight = p.clientHeight > 0 ? `${p.clientHeight}px` : '';
+  node.startButtons.replaceChildren();
+  if (p.closeButton) {
+    const b = document.createElement('ion-button');
+    b.className = 'wu-close';
+    b.textContent = '✕';
+    b.addEventListener('click', () => ctx.sendEvent(node.id, 'close'));
+    node.startButtons.appendChild(b);
+  }
+  node.endButtons.replaceChildren();
+  for (const tb of p.titleButtons || []) {
+    if (!tb.visible) continue;
+    const b = document.createElement('ion-button');
+    b.className = 'wu-titlebutton';
+    b.dataset.index = tb.index;
+    b.textContent = tb.caption || iconText(tb.icon);
+    b.addEventListener('click', () => ctx.sendEvent(node.id, 'titlebutton', { index: tb.index }));
+    node.endButtons.appendChild(b);
+  }
+}
+
+function buildPanel(node) {
+  const el = document.createElement('div');
+  if (node.kind === 'fieldset' || node.kind === 'panel') {
+    const title = document.createElement('div');
+    title.className = 'wu-panel-title';
+    el.appendChild(title);
+    const body = document.createElement('div');
+    body.className = 'wu-panel-body';
+    el.appendChild(body);
+    node.titleEl = title;
+    node.body = body;
+  }
+  return el;
+}
+
+function applyPanel(node, p) {
+  if (node.titleEl) {
+    node.titleEl.textContent = p.title || '';
+    node.titleEl.hidden = !p.title;
+  }
+  node.el.classList.toggle('wu-border', !!p.border);
+}
+
+function buildScrollBox(node) {
+  const el = document.createElement('div');
+  // Children of a scroll box stand at their Left/Top.
+  node.place = (k) => {
+    const s = k.el.style;
+    s.position = 'absolute';
+    s.left = `${k.props.left || 0}px`;
+    s.top = `${k.props.top || 0}px`;
+    s.width = px(k.props.width);
+    s.height = px(k.props.height);
+  };
+  node.layout = (n, nodes) => {
+    for (const id of n.children) {
+      const k = nodes.get(id);
+      if (!k) continue;
+      n.el.appendChild(k.el);
+      n.place(k);
+    }
+  };
+  return el;
+}
+
+function applyScrollBox(node, p) {
+  node.el.style.overflowX = p.scrollX ? 'auto' : 'hidden';
+  node.el.style.overflowY = p.scrollY ? 'auto' : 'hidden';
+  node.el.classList.toggle('wu-indicators', !!p.indicators);
+}
+
+function buildTabPanel(node, ctx) {
+  const el = document.createElement('div');
+  const bar = document.createElement('div');
+  bar.className = 'wu-tabbar';
+  const pages = document.createElement('div');
+  pages.className = 'wu-tabpages';
+  el.append(bar, pages);
+  node.bar = bar;
+  node.body = pages;
+  node.place = () => {};
+  node.layout = (n, nodes) => {
+    for (const id of n.children) {
+      const k = nodes.get(id);
+      if (k) pages.appendChild(k.el);
+    }
+    renderTabs(n, nodes, ctx);
+  };
+  node.childChanged = () => renderTabs(node, ctx.nodes, ctx);
+  return el;
+}
+
+function renderTabs(node, nodes, ctx) {
+  node.bar.replaceChildren();
+  node.children.forEach((id, i) => {
+    const sheet = nodes.get(id);
+    if (!sheet) return;
+    const active = i === node.props.active;
+    sheet.el.classList.toggle('wu-inactive', !active);
+    const tab = document.createElement('button');
+    tab.className = 'wu-tab' + (active ? ' wu-tab-active' : '');
+    tab.textContent = sheet.props.title || '';
+    tab.hidden = sheet.props.visible === false;
+    tab.addEventListener('click', () => {
+      if (node.props.active === i) return;
+      node.props.active = i;
+      renderTabs(node, nodes, ctx);
+      ctx.sendEvent(node.id, 'change', { index: i });
+    });
+    node.bar.appendChild(tab);
+  });
+}
+
+function applyTabPanel(node, p, ctx) {
+  renderTabs(node, ctx.nodes, ctx);
+}
+
+function buildCarousel(node, ctx) {
+  const el = document.createElement('div');
+  const track = document.createElement('div');
+  track.className = 'wu-carousel-track';
+  const dots = document.createElement('div');
+  dots.className = 'wu-carousel-dots';
+  el.append(track, dots);
+  node.body = track;
+  node.dots = dots;
+  node.place = () => {};
+  node.layout = (n, nodes) => {
+    for (const id of n.children) {
+      const k = nodes.get(id);
+      if (k) track.appendChild(k.el);
+    }
+    showPage(n, nodes);
+  };
+  let startX = null;
+  el.addEventListener('pointerdown', (e) => (startX = e.clientX));
+  el.addEventListener('pointerup', (e) => {
+    if (startX === null) return;
+    const dx = e.clientX - startX;
+    startX = null;
+    if (Math.abs(dx) < 60) return;
+    const next = node.props.active + (dx < 0 ? 1 : -1);
+    if (next < 0 || next >= node.children.length) return;
+    node.props.active = next;
+    showPage(node, ctx.nodes);
+    ctx.sendEvent(node.id, 'change', { index: next });
+  });
+  return el;
+}
+
+function showPage(node, nodes) {
+  node.dots.replaceChildren();
+  node.children.forEach((id, i) => {
+    const k = nodes.get(id);
+    if (k) k.el.classList.toggle('wu-inactive', i !== node.props.active);
+    const dot = document.createElement('span');
+    dot.className = 'wu-dot' + (i === node.props.active ? ' wu-dot-active' : '');
+    node.dots.appendChild(dot);
+  });
+}
+
+function applyCarousel(node, p, ctx) {
+  showPage(node, ctx.nodes);
+}
+
+// --- buttons, labels, images ----------------------------------------------------------
+
+const uiColors = { action: 'primary', decline: 'danger', confirm: 'success', round: 'primary', normal: 'light' };
+
+function buildButton(node, ctx) {
+  node.ctx = ctx;
+  node.ownTaps = true;
+  const el = document.createElement('div');
+  const button = document.createElement('ion-button');
+  button.className = 'wu-button-inner';
+  const content = document.createElement('span');
+  content.className = 'wu-button-content';
+  const img = document.createElement('img');
+  img.className = 'wu-button-image';
+  const icon = document.createElement('span');
+  icon.className = 'wu-icon';
+  const caption = document.createElement('span');
+  caption.className = 'wu-caption';
+  content.append(img, icon, caption);
+  button.appendChild(content);
+  const badge = document.createElement('span');
+  badge.className = 'wu-badge';
+  el.append(button, badge);
+  Object.assign(node, { button, img, icon, caption, badge, content });
+  attachTap(button, () => ctx.sendEvent(node.id, 'click'), () => ctx.sendEvent(node.id, 'hold'),
+    () => node.props);
+  return el;
+}
+
+function applyButton(node, p) {
+  node.button.setAttribute('color', uiColors[p.ui] || 'medium');
+  node.button.disabled = p.enabled === false;
+  node.caption.textContent = p.caption || '';
+  node.img.hidden = !p.image;
+  if (p.image) node.img.src = p.image;
+  node.icon.textContent = iconText(p.icon);
+  node.icon.hidden = !p.icon;
+  node.content.dataset.iconAlign = p.iconAlign || 'left';
+  node.badge.textContent = p.badge || '';
+  node.badge.hidden = !p.badge;
+}
+
+// Icons by name as small symbols (no icon font is loaded).
+const icons = {
+  menu: '☰', home: '⌂', refresh: '↻', add: '+', plus: '+', trash: '🗑', delete: '🗑', search: '⌕',
+  back: '‹', arrow_left: '‹', arrow_right: '›', list: '≡', check: '✓', close: '✕', print: '⎙',
+  money: '💵', card: '💳', user: '👤', settings: '⚙', star: '★', info: 'ⓘ', edit: '✎',
+};
+
+function iconText(name) {
+  if (!name) return '';
+  const key = String(name).replace(/^(x-fa|fa|ion)[- ]?/i, '').toLowerCase();
+  return icons[key] || '•';
+}
+
+function buildLabel() {
+  return document.createElement('div');
+}
+
+function applyLabel(node, p) {
+  if (p.html) node.el.innerHTML = p.caption || '';
+  else node.el.textContent = p.caption || '';
+  node.el.style.textAlign = p.textAlign || 'left';
+}
+
+function buildImage(node) {
+  const el = document.createElement('div');
+  node.img = document.createElement('img');
+  el.appendChild(node.img);
+  return el;
+}
+
+function applyImage(node, p) {
+  node.img.hidden = !p.url;
+  if (p.url) node.img.src = p.url;
+  node.img.style.objectFit = p.stretch ? 'fill' : 'contain';
+}
+
+function buildMask() {
+  const el = document.createElement('span');
+  el.hidden = true;
+  return el;
+}
+
+// --- input fields --------------------------------------------------------------------------
+
+function buildInput(node, ctx) {
+  const el = document.createElement('div');
+  const input = document.createElement(node.kind === 'memo' ? 'ion-textarea' : 'ion-input');
+  input.className = 'wu-input';
+  if (node.kind === 'date') input.setAttribute('type', 'date');
+  el.appendChild(input);
+  node.input = input;
+  node.focus = (select) => {
+    if (input.setFocus) input.setFocus();
+    if (select && input.getInputElement) input.getInputElement().then((i) => i.select());
+  };
+  input.addEventListener('ionInput', (e) => {
+    node.value = e.detail.value ?? '';
+    ctx.sendEvent(node.id, 'change', { value: node.value });
+  });
+  input.addEventListener('keyup', (e) => {
+    if (!node.props.keyup) return;
+    ctx.sendEvent(node.id, 'keyup', {
+      key: e.keyCode, value: node.value ?? String(input.value ?? ''),
+      shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
+    });
+  });
+  input.addEventListener('ionFocus', () => ctx.sendEvent(node.id, 'focus'));
+  input.addEventListener('ionBlur', () => ctx.sendEvent(node.id, 'blur'));
+  return el;
+}
+
+function applyInput(node, p) {
+  const input = node.input;
+  const type = node.kind === 'date' ? 'date' : p.password ? 'password' : node.kind === 'number' ? 'text' : p.inputType || 'text';
+  if (node.kind !== 'memo') input.setAttribute('type', type);
+  if (node.kind === 'number') input.setAttribute('inputmode', p.inputMode || 'decimal');
+  setAttr(input, 'label', p.label || undefined);
+  setAttr(input, 'label-placement', p.label ? (p.labelAlign === 'top' ? 'stacked' : 'start') : undefined);
+  setAttr(input, 'placeholder', p.emptyText || undefined);
+  setAttr(input, 'maxlength', p.maxLength > 0 ? String(p.maxLength) : undefined);
+  input.readonly = !!p.readOnly;
+  input.disabled = p.enabled === false;
+  if (p.readOnly) input.setAttribute('readonly', '');
+  else input.removeAttribute('readonly');
+  if (p.labelWidth > 0) input.style.setProperty('--wu-label-width', `${p.labelWidth}px`);
+  node.value = p.text ?? '';
+  input.value = node.value;
+}
+
+function setAttr(el, name, value) {
+  if (value === undefined || value === null) el.removeAttribute(name);
+  else el.setAttribute(name, value);
+}
+
+function buildMemo(node, ctx) {
+  return buildInput(node, ctx);
+}
+
+function buildSelect(node, ctx) {
+  const el = document.createElement('label');
+  const label = document.createElement('span');
+  label.className = 'wu-label';
+  const select = document.createElement('select');
+  select.className = 'wu-select-input';
+  el.append(label, select);
+  Object.assign(node, { labelEl: label, select });
+  select.addEventListener('change', () => {
+    const index = select.value === '' ? -1 : Number(select.value);
+    node.props.index = index;
+    ctx.sendEvent(node.id, 'change', { index });
+  });
+  select.addEventListener('focus', () => ctx.sendEvent(node.id, 'focus'));
+  select.addEventListener('blur', () => ctx.sendEvent(node.id, 'blur'));
+  node.focus = () => select.focus();
+  return el;
+}
+
+function applySelect(node, p) {
+  node.labelEl.textContent = p.label || '';
+  node.labelEl.hidden = !p.label;
+  node.el.classList.toggle('wu-label-top', p.labelAlign === 'top');
+  const select = node.select;
+  select.replaceChildren();
+  if (p.index < 0 || p.clearButton) {
+    const none = document.createElement('option');
+    none.value = '';
+    none.textContent = '';
+    select.appendChild(none);
+  }
+  (p.items || []).forEach((text, i) => {
+    const o = document.createElement('option');
+    o.value = String(i);
+    o.textContent = text;
+    select.appendChild(o);
+  });
+  select.value = p.index >= 0 ? String(p.index) : '';
+  select.disabled = p.enabled === false || !!p.readOnly;
+}
+
+// --- list grid ----------------------------------------------------------------------------
+
+function buildGrid(node, ctx) {
+  node.ownTaps = true;
+  const el = document.createElement('div');
+  const head = document.createElement('div');
+  head.className = 'wu-grid-head';
+  const rows = document.createElement('div');
+  rows.className = 'wu-grid-rows';
+  el.append(head, rows);
+  Object.assign(node, { head, rowsEl: rows, collapsed: new Set(), rowData: [], groupData: [] });
+  node.collapseAll = () => {
+    for (const g of node.groupData) node.collapsed.add(g);
+    renderRows(node, ctx);
+  };
+  return el;
+}
+
+function applyGrid(node, p, ctx) {
+  node.head.hidden = !p.titles;
+  node.head.replaceChildren(...(p.columns || []).filter((c) => c.visible).map((c) => {
+    const cell = document.createElement('div');
+    cell.className = 'wu-cell';
+    cell.textContent = c.title || '';
+    sizeCell(cell, c);
+    return cell;
+  }));
+  node.el.classList.toggle('wu-striped', !!p.striped);
+  if (p.rows) {
+    node.rowData = p.rows;
+    node.groupData = p.groups || [];
+  }
+  renderRows(node, ctx);
+}
+
+function sizeCell(cell, c) {
+  cell.style.flex = c.width > 0 ? `0 0 ${c.width}px` : '1 1 0';
+  cell.style.textAlign = c.align || 'left';
+}
+
+function renderRows(node, ctx) {
+  const p = node.props;
+  const cols = p.columns || [];
+  const frag = document.createDocumentFragment();
+  let group = null;
+  node.rowData.forEach((cells, r) => {
+    if (p.grouped) {
+      const g = node.groupData[r] ?? '';
+      if (g !== group) {
+        group = g;
+        const header = document.createElement('div');
+        header.className = 'wu-group';
+        header.textContent = g;
+        header.addEventListener('click', () => {
+          if (node.collapsed.has(g)) node.collapsed.delete(g);
+          else node.collapsed.add(g);
+          renderRows(node, ctx);
+        });
+        frag.appendChild(header);
+      }
+      if (node.collapsed.has(g)) return;
+    }
+    const row = document.createElement('div');
+    row.className = 'wu-row' + (r === p.current ? ' wu-current' : '');
+    row.dataset.row = r;
+    if (p.itemHeight > 0) row.style.minHeight = `${p.itemHeight}px`;
+    cols.forEach((c, i) => {
+      if (!c.visible) return;
+      const cell = document.createElement('div');
+      cell.className = 'wu-cell';
+      if (c.html) cell.innerHTML = cells[i] ?? '';
+      else cell.textContent = cells[i] ?? '';
+      sizeCell(cell, c);
+      row.appendChild(cell);
+    });
+    if (p.disclosure) {
+      const d = document.createElement('button');
+      d.className = 'wu-disclose';
+      d.textContent = '›';
+      d.addEventListener('click', (e) => {
+        e.stopPropagation();
+        ctx.sendEvent(node.id, 'disclose', { row: r, version: p.version });
+      });
+      row.appendChild(d);
+    }
+    attachTap(row, () => ctx.sendEvent(node.id, 'rowclick', { row: r, version: p.version }),
+      () => ctx.sendEvent(node.id, 'rowhold', { row: r, version: p.version }),
+      () => ({ click: true, hold: p.hold, enabled: p.enabled }));
+    frag.appendChild(row);
+  });
+  node.rowsEl.replaceChildren(frag);
+}
+
+// --- nested list ------------------------------------------------------------------------------
+
+function buildNestedList(node, ctx) {
+  node.ownTaps = true;
+  const el = document.createElement('div');
+  const head = document.createElement('div');
+  head.className = 'wu-nested-head';
+  const back = document.createElement('button');
+  back.className = 'wu-nested-back';
+  back.textContent = '‹';
+  const title = document.createElement('span');
+  head.append(back, title);
+  const list = document.createElement('div');
+  list.className = 'wu-nested-list';
+  el.append(head, list);
+  Object.assign(node, { path: [], list, back, titleEl: title });
+  back.addEventListener('click', () => {
+    node.path.pop();
+    renderNested(node, ctx);
+  });
+  return el;
+}
+
+function applyNestedList(node, p, ctx) {
+  renderNested(node, ctx);
+}
+
+function renderNested(node, ctx) {
+  let level = node.props.nodes || [];
+  const trail = [];
+  for (const id of node.path) {
+    const next = level.find((n) => n.id === id);
+    if (!next) break;
+    trail.push(next);
+    level = next.children;
+  }
+  node.path = trail.map((n) => n.id);
+  node.back.hidden = trail.length === 0;
+  node.titleEl.textContent = trail.length ? trail[trail.length - 1].text : node.props.title || '';
+  node.list.replaceChildren(...level.map((n) => {
+    const item = document.createElement('div');
+    item.className = 'wu-nested-item' + (n.leaf ? '' : ' wu-nested-branch');
+    item.textContent = n.text;
+    item.addEventListener('click', () => {
+      if (!n.leaf) {
+        node.path.push(n.id);
+        renderNested(node, ctx);
+      }
+      ctx.sendEvent(node.id, 'item', { node: n.id });
+    });
+    return item;
+  }));
+}
+
+// --- bottom menu ---------------------------------------------------------------------------------
+
+function buildBottomMenu(node, ctx) {
+  const el = document.createElement('div');
+  const shade = document.createElement('div');
+  shade.className = 'wu-shade';
+  shade.addEventListener('click', () => ctx.sendEvent(node.id, 'dismiss'));
+  const items = document.createElement('div');
+  items.className = 'wu-menu-items';
+  el.append(shade, items);
+  Object.assign(node, { shade, items, ctx });
+  node.ownTaps = true;
+  return el;
+}
+
+function applyBottomMenu(node, p, ctx) {
+  node.shade.hidden = !p.cover;
+  node.items.replaceChildren(...(p.items || []).map((it, i) => {
+    const b = document.createElement('button');
+    b.className = 'wu-menu-item';
+    b.hidden = !it.visible;
+    if (it.image) {
+      const img = document.createElement('img');
+      img.src = it.image;
+      b.appendChild(img);
+    } else if (it.icon) {
+      const icon = document.createElement('span');
+      icon.className = 'wu-icon';
+      icon.textContent = iconText(it.icon);
+      b.appendChild(icon);
+    }
+    const text = document.createElement('span');
+    text.textContent = it.caption;
+    b.appendChild(text);
+    b.addEventListener('click', () => ctx.sendEvent(node.id, 'item', { index: i }));
+    return b;
+  }));
+}

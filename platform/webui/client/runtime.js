@@ -1,0 +1,345 @@
+// Browser runtime of the server-driven UI. It builds the page from the
+// server's batches with Ionic components, sends taps, key-ups, changes,
+// screen sizes and focus, and reconnects after a lost connection (the server
+// then resends the whole screen). It holds no business logic.
+import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
+import { showBox, closeBox, closeAllBoxes } from './boxes.js';
+
+// Ionic's components register themselves; without them the page still
+// works with plain elements.
+import('./ionic/ionic.esm.js').catch(() => console.warn('Ionic components not found'));
+
+const start = window.WEBUI || {};
+const texts = start.messages || {};
+const recovery = start.recovery || {};
+
+const state = {
+  nodes: new Map(),      // id -> node {id, kind, props, children[], parent, el}
+  stack: [],             // form ids, bottom to top
+  socket: null,
+  connected: false,
+  ended: false,
+  everConnected: false,
+  retryTimer: null,
+  pending: 0,            // events sent and not yet answered by a batch
+  waitTimer: null,
+  display: { theme: 'neptune', phoneMode: 'big', tabletMode: 'big', loading: texts.loading || '' },
+};
+
+const root = document.createElement('ion-app');
+root.className = 'wu-root';
+const overlay = document.createElement('div');
+overlay.className = 'wu-overlay';
+overlay.hidden = true;
+
+function init() {
+  document.getElementById('wu-loading')?.remove();
+  document.body.appendChild(root);
+  document.body.appendChild(overlay);
+  applyDisplay(state.display);
+  connect();
+  window.addEventListener('resize', debounce(sendSize, 150));
+  setInterval(() => send({ t: 'ping' }), start.pingMs || 30000);
+}
+
+// --- connection ---------------------------------------------------------------
+
+function socketUrl() {
+  const proto = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  return `${proto}//${location.host}/ws?session=${encodeURIComponent(start.session || '')}`;
+}
+
+function connect() {
+  if (state.ended) return;
+  const ws = new WebSocket(socketUrl());
+  state.socket = ws;
+  ws.onopen = () => {
+    state.connected = true;
+    state.everConnected = true;
+    hideOverlay();
+    sendSize();
+  };
+  ws.onmessage = (e) => receive(e.data);
+  ws.onclose = () => {
+    if (state.socket !== ws) return;
+    state.connected = false;
+    state.socket = null;
+    if (state.ended) return;
+    showOverlay(recovery.error || '', recovery.retry || '');
+    clearTimeout(state.retryTimer);
+    state.retryTimer = setTimeout(connect, 1000);
+  };
+}
+
+export function send(message) {
+  if (!state.connected || !state.socket) return false;
+  state.socket.send(JSON.stringify(message));
+  return true;
+}
+
+// An event of a control; the loading message shows when the answer is slow.
+export function sendEvent(id, ev, data = {}) {
+  if (!send({ t: 'ev', id, ev, ...data })) return;
+  if (ev === 'change' || ev === 'focus' || ev === 'blur') return;
+  state.pending++;
+  showMaskFor(id);
+  clearTimeout(state.waitTimer);
+  state.waitTimer = setTimeout(() => {
+    if (state.pending > 0) document.body.classList.add('wu-busy');
+  }, 400);
+}
+
+export function sendAnswer(box, result, value) {
+  send({ t: 'msg', id: box, result, value: value ?? '' });
+}
+
+function sendSize() {
+  send({ t: 'resize', w: Math.max(1, window.innerWidth), h: Math.max(1, window.innerHeight) });
+  document.body.classList.toggle('wu-tablet', window.innerWidth >= 768);
+  document.body.classList.toggle('wu-phone', window.innerWidth < 768);
+  applySizeMode();
+}
+
+function receive(text) {
+  let msg;
+  try {
+    msg = JSON.parse(text);
+  } catch {
+    return;
+  }
+  if (msg.t === 'batch') {
+    for (const op of msg.ops) runOp(op);
+    state.pending = 0;
+    document.body.classList.remove('wu-busy');
+    hideMasks();
+    updateStackVisibility();
+  } else if (msg.t === 'ended' || msg.t === 'invalid') {
+    end(msg.text);
+  } else if (msg.t === 'refused') {
+    state.pending = Math.max(0, state.pending - 1);
+    if (state.pending === 0) {
+      document.body.classList.remove('wu-busy');
+      hideMasks();
+    }
+    console.warn('refused:', msg.reason);
+  }
+}
+
+function end(text) {
+  state.ended = true;
+  closeAllBoxes();
+  const button = document.createElement('ion-button');
+  button.textContent = 'OK';
+  button.addEventListener('click', () => location.reload());
+  showOverlay(text || texts.terminate || '', '', button);
+}
+
+// --- operations of a batch ------------------------------------------------------
+
+function runOp(op) {
+  switch (op.op) {
+    case 'reset': return reset();
+    case 'display': return applyDisplay(op.display || {});
+    case 'create': return create(op);
+    case 'update': return update(op.id, op.props);
+    case 'remove': return remove(op.id);
+    case 'stack': return setStack(op.forms);
+    case 'msg': return showBox(op);
+    case 'msgclose': return closeBox(op.id);
+    case 'focus': return focusControl(op.id, false);
+    case 'select': return focusControl(op.id, true);
+    case 'cookie': document.cookie = op.cookie; return;
+    case 'restart': state.ended = true; location.reload(); return;
+    case 'collapse': return state.nodes.get(op.id)?.collapseAll?.();
+    default: console.warn('unknown operation', op.op);
+  }
+}
+
+function reset() {
+  closeAllBoxes();
+  for (const node of state.nodes.values()) if (!node.parent) node.el.remove();
+  state.nodes.clear();
+  state.stack = [];
+}
+
+function create(op) {
+  const node = buildTree(op.node, op.parent);
+  if (op.parent) {
+    const parent = state.nodes.get(op.parent);
+    if (!parent) return;
+    const old = parent.children.indexOf(node.id);
+    if (old >= 0) parent.children.splice(old, 1);
+    parent.children.splice(Math.min(op.index, parent.children.length), 0, node.id);
+    layoutChildren(parent, state.nodes);
+  } else {
+    root.appendChild(node.el);
+  }
+}
+
+function buildTree(data, parentId) {
+  const existing = state.nodes.get(data.id);
+  if (existing) removeTree(existing);
+  const node = { id: data.id, kind: data.kind, props: data.props, children: [], parent: parentId };
+  node.el = buildControl(node, context);
+  state.nodes.set(node.id, node);
+  for (const child of data.children || []) {
+    buildTree(child, node.id);
+    node.children.push(child.id);
+  }
+  applyProps(node, node.props, context);
+  layoutChildren(node, state.nodes);
+  return node;
+}
+
+function update(id, props) {
+  const node = state.nodes.get(id);
+  if (!node) return;
+  const relayout = node.parent && (props.align !== node.props.align || props.visible !== node.props.visible);
+  node.props = props;
+  applyProps(node, props, context);
+  if (relayout) layoutChildren(state.nodes.get(node.parent), state.nodes);
+}
+
+function removeTree(node) {
+  for (const c of node.children) {
+    const child = state.nodes.get(c);
+    if (child) removeTree(child);
+  }
+  state.nodes.delete(node.id);
+  node.el.remove();
+}
+
+function remove(id) {
+  const node = state.nodes.get(id);
+  if (!node) return;
+  const parent = node.parent && state.nodes.get(node.parent);
+  removeTree(node);
+  if (parent) {
+    parent.children = parent.children.filter((c) => c !== id);
+    layoutChildren(parent, state.nodes);
+  }
+}
+
+// The forms on the screen; a form that left the stack leaves the page.
+function setStack(forms) {
+  const ids = forms.map((f) => f.id);
+  for (const id of state.stack) {
+    if (!ids.includes(id)) {
+      const node = state.nodes.get(id);
+      if (node) removeTree(node);
+    }
+  }
+  state.stack = ids;
+  forms.forEach((f, i) => {
+    const node = state.nodes.get(f.id);
+    if (!node) return;
+    node.modal = f.modal;
+    node.el.classList.toggle('wu-modal', !!f.modal);
+    node.el.style.zIndex = String(10 + i * 2);
+    root.appendChild(node.el);
+  });
+}
+
+// Pages under the top page are hidden; modal dialogs leave what is under
+// them visible.
+function updateStackVisibility() {
+  let covered = false;
+  for (let i = state.stack.length - 1; i >= 0; i--) {
+    const node = state.nodes.get(state.stack[i]);
+    if (!node) continue;
+    node.el.classList.toggle('wu-covered', covered);
+    node.el.classList.toggle('wu-top', i === state.stack.length - 1);
+    if (!node.modal) covered = true;
+  }
+}
+
+function focusControl(id, select) {
+  const node = state.nodes.get(id);
+  if (!node) return;
+  setTimeout(() => node.focus?.(select), 50);
+}
+
+// --- display: theme, size modes, loading message -------------------------------
+
+const modes = { ios: 'ios', material: 'md', neptune: 'md', triton: 'md' };
+
+function applyDisplay(display) {
+  state.display = { ...state.display, ...display };
+  const theme = modes[state.display.theme] ? state.display.theme : 'neptune';
+  const mode = modes[theme];
+  if (root.getAttribute('mode') !== mode) {
+    root.setAttribute('mode', mode);
+    document.documentElement.setAttribute('mode', mode);
+  }
+  for (const t of Object.keys(modes)) document.body.classList.toggle(`wu-theme-${t}`, t === theme);
+  document.body.dataset.loading = state.display.loading || texts.loading || '';
+  applySizeMode();
+}
+
+function applySizeMode() {
+  const tablet = window.innerWidth >= 768;
+  const mode = tablet ? state.display.tabletMode : state.display.phoneMode;
+  document.body.classList.toggle('wu-size-big', mode === 'big');
+  document.body.classList.toggle('wu-size-normal', mode !== 'big');
+}
+
+// --- overlays and masks -------------------------------------------------------------
+
+function showOverlay(title, text, extra) {
+  overlay.replaceChildren();
+  const box = document.createElement('div');
+  box.className = 'wu-overlay-box';
+  const t = document.createElement('div');
+  t.className = 'wu-overlay-title';
+  t.textContent = title;
+  box.appendChild(t);
+  if (text) {
+    const s = document.createElement('div');
+    s.className = 'wu-overlay-text';
+    s.textContent = text;
+    box.appendChild(s);
+  }
+  if (extra) box.appendChild(extra);
+  overlay.appendChild(box);
+  overlay.hidden = false;
+}
+
+function hideOverlay() {
+  overlay.hidden = true;
+  overlay.replaceChildren();
+}
+
+// A screen mask attached to the control covers its target until the answer.
+function showMaskFor(id) {
+  for (const node of state.nodes.values()) {
+    const p = node.props;
+    if (node.kind !== 'mask' || !p.maskEnabled || p.attached !== id) continue;
+    const target = state.nodes.get(p.target || p.attached);
+    if (!target) continue;
+    const mask = document.createElement('div');
+    mask.className = 'wu-mask';
+    mask.textContent = p.message || '';
+    target.el.appendChild(mask);
+  }
+}
+
+function hideMasks() {
+  document.querySelectorAll('.wu-mask').forEach((m) => m.remove());
+}
+
+function debounce(f, ms) {
+  let timer = null;
+  return (...args) => {
+    clearTimeout(timer);
+    timer = setTimeout(() => f(...args), ms);
+  };
+}
+
+// What the control builders need from the runtime.
+const context = { sendEvent, sendAnswer, nodes: state.nodes };
+
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
+else init();
+
+// Test hook: the state as the runtime sees it.
+window.__webui = { state, send };

@@ -1,0 +1,154 @@
+// The UI framework in a real browser, on its demo application: rendering on
+// phones and tablets, taps, a modal dialog, confirmations, prompts, grids,
+// reconnecting, separate sessions and the end of a session.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startProgram, launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
+
+let app;
+let browser;
+
+before(async () => {
+  app = await startProgram({
+    program: 'webui_demo',
+    ini: ({ port }) => `[POS Setting]\nPort=${port}\nSessionTimeout=600000\n`,
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  const result = await app?.stop();
+  assert.equal(result?.code, 0, `exit code, stderr: ${result?.stderr}`);
+});
+
+async function tap(page, name) {
+  await control(page, name).locator('ion-button, .wu-button-inner').first().click();
+}
+
+async function login(page) {
+  await control(page, 'mPassword').locator('input').fill('1234');
+  await tap(page, 'BLogin');
+  await page.waitForSelector('.wu-form.wu-top [data-name="Info"]');
+}
+
+async function text(page, name) {
+  return (await control(page, name).innerText()).trim();
+}
+
+async function until(f, what, ms = 5000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await f();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`${what}: ${last}`);
+}
+
+for (const [name, viewport] of [['phone', phone], ['tablet', tablet]]) {
+  test(`login form renders and signs in on a ${name}`, { timeout: 60000 }, async () => {
+    const page = await openPage(browser, app.url, viewport);
+    assert.equal((await page.locator('.wu-form.wu-top ion-title').innerText()).trim(), 'Login');
+    const box = await control(page, 'BLogin').boundingBox();
+    assert.ok(box.width > viewport.width / 2, 'a top-aligned button spans the form');
+    await control(page, 'mPassword').locator('input').fill('bad');
+    await control(page, 'mPassword').locator('input').press('Enter');
+    await page.waitForSelector('ion-alert.wu-box');
+    assert.match(await page.locator('ion-alert.wu-box').innerText(), /Wrong password/);
+    await page.locator('ion-alert.wu-box button').first().click();
+    await login(page);
+    assert.match(await text(page, 'Info'), /^session \d+$/);
+    await page.context().close();
+  });
+}
+
+test('a modal dialog returns its result to the waiting handler', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  await tap(page, 'BAsk');
+  await page.waitForSelector('.wu-form.wu-top.wu-modal');
+  await control(page, 'Note').locator('input').fill('with a note');
+  await tap(page, 'BOk');
+  await until(async () => (await text(page, 'Result')) === 'modal 1 with a note', 'modal result');
+  assert.equal(await page.locator('.wu-form.wu-modal').count(), 0);
+  await tap(page, 'BAsk');
+  await page.waitForSelector('.wu-form.wu-top.wu-modal');
+  assert.equal(await control(page, 'Note').locator('input').inputValue(), '', 'a closed form is created anew');
+  await tap(page, 'BCancel');
+  await until(async () => (await text(page, 'Result')) === 'modal 2', 'cancel result');
+  await page.context().close();
+});
+
+test('confirmation answers run after the handler; prompts take multi-line text', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, tablet);
+  await login(page);
+  await tap(page, 'BConfirm');
+  await page.waitForSelector('ion-alert.wu-box');
+  assert.equal(await text(page, 'Result'), 'asked');
+  await page.locator('ion-alert.wu-box button.wu-box-yes').click();
+  await until(async () => (await text(page, 'Result')) === 'answer yes', 'confirmation answer');
+  await tap(page, 'BPrompt');
+  await page.waitForSelector('ion-alert.wu-box textarea');
+  await page.locator('ion-alert.wu-box textarea').fill('line one\nline two');
+  await page.locator('ion-alert.wu-box button.wu-box-ok').click();
+  await until(async () => (await control(page, 'Result').textContent()) === 'reason line one\nline two',
+    'prompt text');
+  await page.context().close();
+});
+
+test('a grid row tap makes the row current; cells are escaped unless HTML', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  const rows = control(page, 'Grid').locator('.wu-row');
+  assert.equal(await rows.count(), 3);
+  assert.equal(await rows.nth(0).locator('.wu-cell').nth(0).innerText(), 'Soup <b>');
+  assert.equal(await rows.nth(0).locator('.wu-cell b').innerText(), '1.50');
+  assert.deepEqual(await control(page, 'Grid').locator('.wu-group').allInnerTexts(), ['Kitchen', 'Bar']);
+  await rows.nth(2).click();
+  await until(async () => (await text(page, 'Result')) === 'row Coffee', 'tapped row');
+  await page.context().close();
+});
+
+test('after a lost connection the same screen comes back', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  await tap(page, 'BAsk');
+  await page.waitForSelector('.wu-form.wu-top.wu-modal');
+  await page.evaluate(() => window.__webui.state.socket.close());
+  await page.waitForSelector('.wu-overlay:not([hidden])');
+  assert.match(await page.locator('.wu-overlay').innerText(), /Connection lost/);
+  await page.waitForSelector('.wu-overlay[hidden]', { state: 'attached', timeout: 10000 });
+  await page.waitForSelector('.wu-form.wu-top.wu-modal');
+  await tap(page, 'BOk');
+  await until(async () => (await text(page, 'Result')).startsWith('modal 1'), 'modal after reconnect');
+  await page.context().close();
+});
+
+test('two browsers have separate sessions', { timeout: 60000 }, async () => {
+  const first = await openPage(browser, app.url, phone);
+  const second = await openPage(browser, app.url, tablet);
+  await login(first);
+  assert.equal((await second.locator('.wu-form.wu-top ion-title').innerText()).trim(), 'Login');
+  await login(second);
+  assert.notEqual(await text(first, 'Info'), await text(second, 'Info'));
+  await first.context().close();
+  await second.context().close();
+});
+
+test('saving the theme writes the cookie and restarts the session', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await page.locator('.wu-tab', { hasText: 'Setting' }).click();
+  await control(page, 'Theme').locator('select').selectOption({ label: 'ios' });
+  const reloaded = page.waitForEvent('load');
+  await tap(page, 'BSave');
+  await reloaded;
+  await page.waitForSelector('.wu-form.wu-top');
+  const cookies = await page.context().cookies();
+  const theme = cookies.find((c) => c.name === '_theme');
+  assert.equal(theme?.value, 'ios');
+  assert.ok(theme.expires * 1000 > Date.now() + 39 * 86400000, 'kept about 40 days');
+  await until(async () => (await page.locator('ion-app').getAttribute('mode')) === 'ios', 'ios mode');
+  await page.context().close();
+});

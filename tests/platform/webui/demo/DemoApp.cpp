@@ -1,0 +1,230 @@
+// A small application on the UI framework for the browser tests: a login
+// form (password "1234"), a main form with a modal dialog, a confirmation,
+// a prompt, a grid and a session counter. It reads "Port" and
+// "SessionTimeout" from the section "POS Setting" of its settings file.
+#include <atomic>
+#include <string>
+
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/Paths.h"
+#include "platform/webui/WebUI.h"
+
+namespace {
+
+std::atomic<int> gSessions{0};
+
+class DemoServerModule : public webui::ServerModule {
+ protected:
+  void ServerModuleInit() override { TakeRegisteredClasses(); }
+  void Describe() override {
+    Title = "webui demo";
+    CustomCSS = {".demo-big { font-size: 20px; }"};
+    OnBeforeInit = [](webui::ServerModule& s) {
+      s.FrameworkFilesRoot = rtl::FrameworkDir("");
+      s.UniMobileRoot = rtl::FrameworkDir("unim");
+    };
+    OnCreate = [](webui::ServerModule& s) {
+      rtl::IniFile ini(rtl::IniFileName());
+      s.Port = ini.ReadInteger("POS Setting", "Port", 8077);
+      s.SessionTimeout = ini.ReadInteger("POS Setting", "SessionTimeout", 600000);
+      s.ServerMessages.loadingMessage = "Loading demo...";
+      s.ConnectionFailureRecovery.errorMessage = "Connection lost";
+      s.ConnectionFailureRecovery.retryMessage = "Retrying...";
+    };
+  }
+};
+
+class DemoMainModule : public webui::MainModule {
+ public:
+  DemoMainModule() {
+    OnCreate = [this](webui::MainModule&) {
+      number = ++gSessions;
+      std::string theme = Cookies().Value("_theme");
+      SetTouchTheme(theme.empty() ? "neptune" : theme);
+      SetPhoneMode(Cookies().Value("_view") == "1" ? webui::SizeMode::Big : webui::SizeMode::Normal);
+      SetTabletMode(PhoneMode());
+      SetLoadingMessage("Wait...");
+    };
+  }
+  int number = 0;
+  webui::MemoryDataAdapter items{{"NAME", "html_PRICE", "GROUPTEXT"}};
+};
+
+DemoMainModule* Demo() { return webui::CurrentMainModuleAs<DemoMainModule>(); }
+
+// A modal dialog: OK and Cancel close it with their modal results.
+class TfrmAsk : public webui::Form {
+ public:
+  TfrmAsk() {
+    SetCaption("Ask");
+    SetClientSize(320, 240);
+    auto* box = AddNamed<webui::ContainerPanel>("Buttons");
+    box->SetAlign(webui::Align::Bottom);
+    box->SetLayout(webui::BoxLayout::HBox);
+    box->SetHeight(44);
+    Ok = box->AddNamed<webui::Button>("BOk");
+    Ok->SetCaption("OK");
+    Ok->SetUI("action");
+    Ok->SetFlex(1);
+    Ok->SetModalResult(webui::mrOk);
+    auto* cancel = box->AddNamed<webui::Button>("BCancel");
+    cancel->SetCaption("Cancel");
+    cancel->SetFlex(1);
+    cancel->SetModalResult(webui::mrCancel);
+    Note = AddNamed<webui::Edit>("Note");
+    Note->SetAlign(webui::Align::Top);
+    Note->SetFieldLabel("Note");
+  }
+  webui::Button* Ok;
+  webui::Edit* Note;
+};
+
+class TMainForm : public webui::Form {
+ public:
+  TMainForm() {
+    SetCaption("Main");
+    SetCloseButtonVisible(false);
+    AddTitleButton("Menu", "menu", 1);
+    Info = AddNamed<webui::Label>("Info");
+    Info->SetAlign(webui::Align::Top);
+    Info->SetHeight(30);
+    Result = AddNamed<webui::Label>("Result");
+    Result->SetAlign(webui::Align::Top);
+    Result->SetHeight(30);
+    auto* row = AddNamed<webui::ContainerPanel>("Row");
+    row->SetAlign(webui::Align::Top);
+    row->SetLayout(webui::BoxLayout::HBox);
+    row->SetHeight(44);
+    AddButton(row, "BAsk", "Ask", [this] { AskClick(); });
+    AddButton(row, "BConfirm", "Confirm", [this] { ConfirmClick(); });
+    AddButton(row, "BPrompt", "Prompt", [this] { PromptClick(); });
+    AddButton(row, "BWait", "Wait", [this] { WaitClick(); });
+    Grid = AddNamed<webui::ListGrid>("Grid");
+    Grid->SetAlign(webui::Align::Client);
+    Grid->AddColumn("NAME", "Name");
+    Grid->AddColumn("html_PRICE", "Price", 90);
+    Grid->SetGroupField("GROUPTEXT");
+    Grid->SetGrouped(true);
+    Grid->OnClick = [this](webui::Control&) {
+      Result->SetCaption("row " + Demo()->items.CurrentText("NAME"));
+    };
+    Menu = AddNamed<webui::BottomMenu>("Menu");
+    Menu->AddItem("Close menu", 1);
+    Menu->OnItemClick = [this](webui::BottomMenu&, const webui::MenuItem& item) {
+      Result->SetCaption("menu " + std::to_string(item.menuId));
+      Menu->Hide();
+    };
+    OnTitleButtonClick = [this](webui::Form&, const webui::TitleButton&) { Menu->Show(); };
+    OnShow = [this](webui::Control&) {
+      Info->SetCaption("session " + std::to_string(Demo()->number));
+      Demo()->items.SetRows({{"Soup <b>", "<b>1.50</b>", "Kitchen"},
+                             {"Tea", "<i>0.80</i>", "Bar"},
+                             {"Coffee", "<i>1.20</i>", "Bar"}});
+      Grid->SetDataSource(&Demo()->items);
+    };
+  }
+
+ private:
+  void AddButton(webui::Control* parent, const char* name, const char* caption,
+                 std::function<void()> click) {
+    auto* b = parent->AddNamed<webui::Button>(name);
+    b->SetCaption(caption);
+    b->SetFlex(1);
+    b->OnClick = [click](webui::Control&) { click(); };
+  }
+  void AskClick() {
+    auto* ask = webui::GetFormInstance<TfrmAsk>();
+    int result = ask->ShowModal();
+    Result->SetCaption("modal " + std::to_string(result) + " " + ask->Note->Text());
+  }
+  void ConfirmClick() {
+    webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo, [this](int r) {
+      Result->SetCaption(r == webui::mrYes ? "answer yes" : "answer no");
+    });
+    Result->SetCaption("asked");
+  }
+  void PromptClick() {
+    std::string reason;
+    if (webui::Prompt("Reason?", reason, webui::MsgType::Confirmation, webui::mbOKCancel, true) == webui::mrOk)
+      Result->SetCaption("reason " + reason);
+  }
+  void WaitClick() {
+    webui::ShowMessageWait("Wait for me");
+    Result->SetCaption("waited");
+  }
+
+ public:
+  webui::Label* Info;
+  webui::Label* Result;
+  webui::ListGrid* Grid;
+  webui::BottomMenu* Menu;
+};
+
+class TLogin : public webui::LoginForm {
+ public:
+  TLogin() {
+    SetCaption("Login");
+    SetCloseButtonVisible(false);
+    auto* tabs = AddNamed<webui::TabPanel>("Tabs");
+    tabs->SetAlign(webui::Align::Client);
+    auto* signIn = tabs->AddSheet("Login");
+    Password = signIn->AddNamed<webui::Edit>("mPassword");
+    Password->SetAlign(webui::Align::Top);
+    Password->SetPasswordChar('*');
+    Password->SetFieldLabel("Password");
+    Password->SetLabelAlign(webui::LabelAlign::Top);
+    Password->OnKeyUp = [this](webui::Control&, int key, webui::ShiftState) {
+      if (key == 13) LoginClick();
+    };
+    auto* login = signIn->AddNamed<webui::Button>("BLogin");
+    login->SetAlign(webui::Align::Top);
+    login->SetCaption("Enter");
+    login->SetUI("action");
+    login->OnClick = [this](webui::Control&) { LoginClick(); };
+    auto* settings = tabs->AddSheet("Setting");
+    Theme = settings->AddNamed<webui::Selector>("Theme");
+    Theme->SetAlign(webui::Align::Top);
+    Theme->SetItems({"triton", "ios", "material", "neptune"});
+    Theme->SetFieldLabel("Theme");
+    auto* save = settings->AddNamed<webui::Button>("BSave");
+    save->SetAlign(webui::Align::Top);
+    save->SetCaption("Save");
+    save->OnClick = [this](webui::Control&) {
+      auto& c = Demo()->Cookies();
+      c.Set("_theme", Theme->Text(), 40, "/");
+      Demo()->Restart();
+    };
+    OnShow = [this](webui::Control&) {
+      Theme->SetText(Demo()->TouchTheme());
+      Password->SetFocus();
+    };
+  }
+
+ private:
+  void LoginClick() {
+    if (Password->Text() == "1234") {
+      SetModalResult(webui::mrOk);
+      return;
+    }
+    Password->SetText("");
+    Password->SetFocus();
+    webui::ShowMessage("Wrong password");
+  }
+  webui::Edit* Password;
+  webui::Selector* Theme;
+};
+
+webui::RegisterServerModule<DemoServerModule> serverModuleReg;
+webui::RegisterForm<TMainForm> mainFormReg;
+webui::RegisterMainModule<DemoMainModule> mainModuleReg;
+webui::RegisterForm<TLogin> loginReg;
+
+}  // namespace
+
+int main() {
+  webui::Application app;
+  app.Initialize();
+  app.CreateServerModule();
+  app.Title = "webui demo";
+  return app.Run();
+}
