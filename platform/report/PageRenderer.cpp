@@ -35,6 +35,8 @@ void drawPage(cairo_t* cr, const PreparedPage& page) {
     cairo_line_to(cr, l.x2, l.y2);
     cairo_stroke(cr);
   }
+  for (const auto& r : page.rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_fill(cr);
   for (const auto& t : page.texts) drawText(cr, t);
 }
 

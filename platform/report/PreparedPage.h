@@ -22,10 +22,16 @@ struct PreparedLine {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0, width = 0.75;
 };
 
+// A filled black rectangle (the bars of a bar code).
+struct PreparedRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
 struct PreparedPage {
   double width = 0, height = 0;
   std::vector<PreparedText> texts;
   std::vector<PreparedLine> lines;
+  std::vector<PreparedRect> rects;
 };
 
 }  // namespace report

@@ -346,6 +346,7 @@ class PrepareRun final : public EvalContext {
     std::vector<Placed> placed;
     for (const auto& o : band.objects) {
       Placed p{&o, {}, o.height};
+      if (o.kind == TemplateObject::Kind::Barcode) p.text.text = memoText(o);
       if (o.kind == TemplateObject::Kind::Memo) {
         p.text = PreparedText{0, 0, o.width, o.height, memoText(o), o.font, o.hAlign, o.vAlign, o.wordWrap,
                               o.clipped, o.gapX, o.gapY};
@@ -394,6 +395,10 @@ class PrepareRun final : public EvalContext {
       page_->lines.push_back(PreparedLine{x, y, x + o.width, y + o.height, w});
       return;
     }
+    if (o.kind == TemplateObject::Kind::Barcode) {
+      emitBarcode(o, x, y, p.text.text);
+      return;
+    }
     if (o.kind == TemplateObject::Kind::Shape) {
       FrameSpec all = o.frame;
       all.left = all.right = all.top = all.bottom = true;
@@ -405,6 +410,35 @@ class PrepareRun final : public EvalContext {
     p.text.height = p.height;
     if (o.frame.any()) addFrame(x, y, o.width, p.height, o.frame);
     if (!p.text.text.empty()) page_->texts.push_back(std::move(p.text));
+  }
+
+  // Bars fill the object's width with a quiet zone of ten modules each side;
+  // the text, when shown, sits under them.
+  void emitBarcode(const TemplateObject& o, double x, double y, const std::string& text) {
+    std::vector<bool> modules;
+    try {
+      modules = barcodeModules(o.barcodeKind, text);
+    } catch (const Error& e) {
+      throw Error(o.name + ": " + e.what());
+    }
+    if (modules.empty()) return;
+    const double module = o.width / double(modules.size() + 20);
+    const double textHeight = o.showText ? o.font.sizePt * 1.4 : 0;
+    const double barHeight = std::max(o.height - textHeight, o.height / 2);
+    for (std::size_t i = 0; i < modules.size();) {
+      if (!modules[i]) {
+        ++i;
+        continue;
+      }
+      std::size_t run = i;
+      while (run < modules.size() && modules[run]) ++run;
+      page_->rects.push_back(PreparedRect{x + (10 + double(i)) * module, y, double(run - i) * module, barHeight});
+      i = run;
+    }
+    if (!o.showText) return;
+    std::string shown = o.barcodeKind == BarcodeKind::Ean13 ? ean13Digits(text) : text;
+    page_->texts.push_back(PreparedText{x, y + barHeight, o.width, textHeight, shown, o.font, HAlign::Center,
+                                        VAlign::Top, false, true, 0, 0});
   }
 
   const PrepareInput& in_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/report/Barcode.h"
 #include "platform/report/Expression.h"
 #include "platform/report/Formatting.h"
 
@@ -34,7 +35,7 @@ struct TextPart {
 };
 
 struct TemplateObject {
-  enum class Kind { Memo, Line, Shape };
+  enum class Kind { Memo, Line, Shape, Barcode };
   Kind kind = Kind::Memo;
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;
@@ -52,6 +53,9 @@ struct TemplateObject {
   FrameSpec frame;
   // line / shape
   bool diagonal = false;
+  // bar code: the text comes from `parts` (an expression or text with [...])
+  BarcodeKind barcodeKind = BarcodeKind::Code128;
+  bool showText = true;
 };
 
 enum class BandKind {

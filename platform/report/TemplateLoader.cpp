@@ -134,6 +134,29 @@ TemplateObject readLine(const pugi::xml_node& n, TemplateObject::Kind kind) {
   return o;
 }
 
+// Code 128 in any of its sets and EAN-13; other symbologies are drawn as Code 128.
+TemplateObject readBarcode(const pugi::xml_node& n, const LogHandler& log) {
+  TemplateObject o;
+  o.kind = TemplateObject::Kind::Barcode;
+  readGeometry(n, o);
+  std::string type = attr(n, "BarType", "bcCode128");
+  if (type == "bcCodeEAN13") o.barcodeKind = BarcodeKind::Ean13;
+  else if (type.rfind("bcCode128", 0) != 0 && log)
+    log("Report: bar code " + o.name + " of type " + type + " is drawn as Code 128");
+  o.showText = attrBool(n, "ShowText", true);
+  o.font = readFont(n);
+  std::string expression = attr(n, "Expression");
+  if (!expression.empty()) {
+    TextPart p;
+    p.text = expression;
+    p.expression = parseOrKeep(expression, p.error);
+    o.parts.push_back(std::move(p));
+  } else {
+    o.parts = splitMemoText(attr(n, "Text"));
+  }
+  return o;
+}
+
 const std::map<std::string, BandKind>& bandKinds() {
   static const std::map<std::string, BandKind> kinds = {
       {"TfrxReportTitle", BandKind::ReportTitle}, {"TfrxPageHeader", BandKind::PageHeader},
@@ -164,6 +187,7 @@ Band readBand(const pugi::xml_node& n, BandKind kind, const LogHandler& log) {
     if (named(child, "TfrxMemoView") || named(child, "TfrxSysMemoView")) b.objects.push_back(readMemo(child));
     else if (named(child, "TfrxLineView")) b.objects.push_back(readLine(child, TemplateObject::Kind::Line));
     else if (named(child, "TfrxShapeView")) b.objects.push_back(readLine(child, TemplateObject::Kind::Shape));
+    else if (named(child, "TfrxBarCodeView")) b.objects.push_back(readBarcode(child, log));
     else if (log) log(std::string("Report: skipped ") + child.name() + " " + attr(child, "Name") + " in " + b.name);
   }
   return b;

@@ -192,7 +192,7 @@ TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"40\" Width=\"200\">"
       "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"50\"/>"
-      "<TfrxBarCodeView Name=\"Barcode1\" Text=\"123\"/>" +
+      "<TfrxRichView Name=\"Rich1\" Text=\"123\"/>" +
       memo("Kept", "Kept", 0) +
       "</TfrxReportTitle><TfrxColumnHeader Name=\"Columns1\" Top=\"60\" Height=\"20\"/>"
       "<TfrxMemoView Name=\"Loose\" Text=\"x\"/></TfrxReportPage></TfrxReport>");
@@ -200,7 +200,7 @@ TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
   ASSERT_EQ(r.preparedPages().at(0).texts.size(), 1u);
   std::string all;
   for (const auto& l : log) all += l + "\n";
-  for (const char* name : {"TfrxPictureView Logo", "TfrxBarCodeView Barcode1", "TfrxDialogPage Dialog1",
+  for (const char* name : {"TfrxPictureView Logo", "TfrxRichView Rich1", "TfrxDialogPage Dialog1",
                            "TfrxColumnHeader Columns1", "TfrxMemoView Loose", "script is not run"})
     EXPECT_NE(all.find(name), std::string::npos) << name << " not in\n" << all;
 }
