@@ -13,6 +13,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/report/DataSetSource.h"
+#include "platform/report/Formatting.h"
 #include "platform/report/Report.h"
 #include "tools/printer-listener/PdfText.h"
 
@@ -127,6 +128,35 @@ TEST_P(ShippedTemplatesOnTheDatabase, PreBillHoldsEveryLineAndTheTotal) {
   expectInOrder(print("POSSale.fr3"), {"Попередній рахунок", "Т-1 Місце 1", "Марія Шевченко", "Капучино",
                                        "1 x 55.00", "Túrós csusza", "2 x 108.00", "216.00", "Сума продажу", "370.00",
                                        "Знижка", "24.00", "До сплати", "346.00"});
+}
+
+// "Master_print" over the routing rows: the template reads the department
+// being printed and leaves the data set on that row; dates and decimals of
+// the database keep their kinds.
+TEST_P(ShippedTemplatesOnTheDatabase, DataSetsAreReadWhereTheyStand) {
+  db::DataSet printers(&database);
+  printers.SetSelectSQL("select IDDEPOT, TERMINALNAME, PRINTERNAME from XF_DEPOT_TERM order by IDDEPOT");
+  printers.Open();
+  printers.Next();
+  db::DataSet bill(&database);
+  bill.SetSelectSQL("select IDDATE, SALEAMOUNT, USERNAME from INVOICE03 where IDKEY = 5001");
+  bill.Open();
+  report::DataSetSource master("Master_print", printers), header("Bill", bill);
+  Report r;
+  r.bindDataSource(master);
+  r.bindDataSource(header);
+  r.loadFromText(
+      "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"" + std::to_string(GetParam()) + "\">"
+      "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"20\" Width=\"200\">"
+      "<TfrxMemoView Name=\"M\" Width=\"200\" Height=\"18\" Text=\"[Master_print.&quot;PRINTERNAME&quot;] "
+      "[Master_print.&quot;IDDEPOT&quot;]|[FormatDateTime('yyyy-mm-dd', &lt;Bill.&quot;IDDATE&quot;&gt; + 1)]|"
+      "[&lt;Bill.&quot;SALEAMOUNT&quot;&gt; / 4]|[Bill.&quot;SALEAMOUNT&quot;]\"/>"
+      "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
+  ASSERT_TRUE(r.prepare()) << r.lastError();
+  report::DateTime today = report::DateTime::now();
+  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text,
+            "bar 20|" + report::formatDateTime("yyyy-mm-dd", today) + "|135|540");
+  EXPECT_EQ(printers.RecNo(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplatesOnTheDatabase, ::testing::Values(56, 80),
