@@ -38,7 +38,8 @@ Statement& DataSet::Impl::Prepared(const std::string& text, Transaction& tr) {
     if (it != statements.end()) return *it->second;
     if (!db || !db->Connected()) throw Error("Database of data set " + name + " is not connected");
     auto parsed = sql::ParseParams(text);
-    auto s = std::make_unique<Statement>(db->Handle(), tr.Handle(), parsed.sql, parsed.params, bigIntAsDecimal);
+    auto s = std::make_unique<Statement>(db->Handle(), tr.Handle(), parsed.sql, parsed.params, bigIntAsDecimal,
+                                         db->TextCharset());
     return *statements.emplace(text, std::move(s)).first->second;
 }
 

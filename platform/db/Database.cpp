@@ -1,8 +1,10 @@
 #include "platform/db/Database.h"
 
 #include <algorithm>
+#include <exception>
 #include <cstring>
 
+#include "platform/db/Charset.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Param.h"
 #include "platform/db/Statement.h"
@@ -81,6 +83,7 @@ void Database::Attach(bool create) {
     if (Connected()) return;
     if (databaseName_.empty()) throw Error("Database name is empty");
     const auto dpb = BuildDpb(create);
+    charset_ = Charset::ForConnection(ParamValue("lc_ctype"));
     fb::Status st;
     const auto len = static_cast<unsigned>(dpb.size());
     attachment_ = create ? fb::Provider()->createDatabase(&st, databaseName_.c_str(), len, dpb.data())
@@ -91,31 +94,48 @@ void Database::Open() { Attach(false); }
 
 void Database::CreateDatabase() { Attach(true); }
 
-void Database::NotifyClosing() {
+std::exception_ptr Database::NotifyClosing() {
     genStatements_.clear();
-    for (bool transactions : {false, true})
+    // The connection closes even when a handler fails; the first failure is
+    // reported once it is closed.
+    std::exception_ptr failure;
+    auto tell = [&](DatabaseClient* c) {
+        try {
+            c->DatabaseClosing();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    for (DatabaseClient* c : std::vector<DatabaseClient*>(clients_))
+        if (!c->IsTransaction()) tell(c);
+    // Transactions last; a handler of one ending may start another (taking a
+    // lock again), so go round until none is left active.
+    for (int round = 0; round < 3; ++round)
         for (DatabaseClient* c : std::vector<DatabaseClient*>(clients_))
-            if (c->IsTransaction() == transactions) c->DatabaseClosing();
+            if (c->IsTransaction()) tell(c);
+    return failure;
 }
 
 void Database::Close() {
     if (!Connected()) return;
-    NotifyClosing();
+    const std::exception_ptr failure = NotifyClosing();
     fb::Ref<Firebird::IAttachment> att(attachment_);
     attachment_ = nullptr;
     fb::Status st;
     att->detach(&st);
     att.release();  // detach released it
+    if (failure) std::rethrow_exception(failure);
 }
 
 void Database::DropDatabase() {
     if (!Connected()) throw Error("Database is not connected");
-    NotifyClosing();
+    const std::exception_ptr failure = NotifyClosing();
     fb::Ref<Firebird::IAttachment> att(attachment_);
     attachment_ = nullptr;
     fb::Status st;
     att->dropDatabase(&st);
     att.release();
+    if (failure) std::rethrow_exception(failure);
 }
 
 std::int64_t Database::GenId(const std::string& generator, std::int64_t step, Transaction* tr) {

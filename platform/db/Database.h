@@ -5,6 +5,7 @@
 // SYSDBA when none is given: embedded Firebird would take the operating-system
 // user otherwise.
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ class IAttachment;
 
 namespace db {
 
+class Charset;
 class Statement;
 class Transaction;
 
@@ -73,6 +75,8 @@ public:
     // The live attachment, null when not connected (for the layer itself and
     // for benchmarks that compare against the bare client library).
     Firebird::IAttachment* Handle() const { return attachment_; }
+    // Converter of the connection's text when lc_ctype is not UTF-8 (null otherwise).
+    const Charset* TextCharset() const { return charset_.get(); }
 
     void AddClient(DatabaseClient* client);
     void RemoveClient(DatabaseClient* client);
@@ -80,12 +84,13 @@ public:
 private:
     std::vector<unsigned char> BuildDpb(bool forCreate) const;
     void Attach(bool create);
-    void NotifyClosing();
+    std::exception_ptr NotifyClosing();
 
     std::string name_;
     std::string databaseName_;
     std::vector<std::string> params_;
     Firebird::IAttachment* attachment_ = nullptr;  // owned: released in Close()
+    std::unique_ptr<Charset> charset_;
     Transaction* defaultTransaction_ = nullptr;
     Transaction* defaultUpdateTransaction_ = nullptr;
     std::vector<DatabaseClient*> clients_;

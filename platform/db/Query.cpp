@@ -111,7 +111,7 @@ void Query::Prepare() {
     Transaction& tr = impl_->Tr();
     tr.EnsureStarted();
     impl_->stmt = std::make_unique<Statement>(impl_->db->Handle(), tr.Handle(), impl_->parsedSql,
-                                              impl_->paramOrder, false);
+                                              impl_->paramOrder, false, impl_->db->TextCharset());
     impl_->MakeFields();
 }
 

@@ -144,8 +144,8 @@ std::string ReadBlob(Firebird::IAttachment* att, Firebird::ITransaction* tr, con
 }
 
 Statement::Statement(Firebird::IAttachment* att, Firebird::ITransaction* tr, std::string sql,
-                     std::vector<std::string> paramNames, bool bigIntAsDecimal)
-    : att_(att), sql_(std::move(sql)), paramNames_(std::move(paramNames)) {
+                     std::vector<std::string> paramNames, bool bigIntAsDecimal, const Charset* charset)
+    : att_(att), charset_(charset), sql_(std::move(sql)), paramNames_(std::move(paramNames)) {
     fb::Status st;
     stmt_.reset(att->prepare(&st, tr, 0, sql_.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     const unsigned type = stmt_->getType(&st);
@@ -160,6 +160,17 @@ Statement::Statement(Firebird::IAttachment* att, Firebird::ITransaction* tr, std
     inBuf_.assign(inMeta_->getMessageLength(&st), 0);
     outLength_ = outMeta_->getMessageLength(&st);
     for (const Column& c : columns_) hasBlobs_ = hasBlobs_ || c.sqlType == SQL_BLOB;
+}
+
+// Text columns (not OCTETS) and text blobs carry the connection's character set.
+std::string Statement::ToText(const Column& c, std::string raw) const {
+    const bool text = (c.sqlType == SQL_BLOB) ? c.subType == 1 : c.charSet != 1;
+    return (charset_ && text) ? charset_->ToUtf8(raw) : raw;
+}
+
+std::string Statement::FromText(const Column& c, std::string text) const {
+    const bool isText = (c.sqlType == SQL_BLOB) ? c.subType == 1 : c.charSet != 1;
+    return (charset_ && isText) ? charset_->FromUtf8(text) : text;
 }
 
 void Statement::Encode(Firebird::ITransaction* tr, const std::vector<Variant>& values) {
@@ -188,7 +199,7 @@ void Statement::Encode(Firebird::ITransaction* tr, const std::vector<Variant>& v
             }
             case SQL_TEXT:
             case SQL_VARYING: {
-                const std::string s = ToString(v);
+                const std::string s = FromText(c, ToString(v));
                 if (s.size() > c.length)
                     throw Error("Text too long for parameter " + name + " (" + std::to_string(c.length) + " bytes)",
                                 {isc_arith_except_code, isc_string_truncation_code});
@@ -202,7 +213,7 @@ void Statement::Encode(Firebird::ITransaction* tr, const std::vector<Variant>& v
                 break;
             }
             case SQL_BLOB: {
-                const std::string s = ToString(v);
+                const std::string s = FromText(c, ToString(v));
                 fb::Status st;
                 ISC_QUAD id{};
                 fb::Ref<Firebird::IBlob> blob(att_->createBlob(&st, tr, &id, 0, nullptr));
@@ -246,11 +257,11 @@ Variant Statement::Decode(std::size_t i, const unsigned char* msg, Firebird::ITr
             return d;
         }
         case SQL_VARYING:
-            return std::string(reinterpret_cast<const char*>(p) + 2, Load<std::uint16_t>(p));
+            return ToText(c, std::string(reinterpret_cast<const char*>(p) + 2, Load<std::uint16_t>(p)));
         case SQL_TEXT:
             if (c.charSet == 1) return std::string(reinterpret_cast<const char*>(p), c.length);  // OCTETS
-            return RightTrimmed(reinterpret_cast<const char*>(p), c.length);
-        case SQL_BLOB: return ReadBlob(att_, tr, Load<ISC_QUAD>(p));
+            return ToText(c, RightTrimmed(reinterpret_cast<const char*>(p), c.length));
+        case SQL_BLOB: return ToText(c, ReadBlob(att_, tr, Load<ISC_QUAD>(p)));
         default: return {};
     }
 }

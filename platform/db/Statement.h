@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/Charset.h"
 #include "platform/db/FbApi.h"
 #include "platform/db/Field.h"
 #include "platform/db/Variant.h"
@@ -26,8 +27,9 @@ struct Column {
 class Statement {
 public:
     // Prepares `sql` ("?" for parameters named by `paramNames`) in `tr`.
+    // `charset` converts text of a connection that does not speak UTF-8 (null: none needed).
     Statement(Firebird::IAttachment* att, Firebird::ITransaction* tr, std::string sql,
-              std::vector<std::string> paramNames, bool bigIntAsDecimal);
+              std::vector<std::string> paramNames, bool bigIntAsDecimal, const Charset* charset = nullptr);
 
     const std::string& Sql() const { return sql_; }
     const std::vector<std::string>& ParamNames() const { return paramNames_; }
@@ -60,7 +62,11 @@ public:
 private:
     void Encode(Firebird::ITransaction* tr, const std::vector<Variant>& values);
 
+    std::string ToText(const Column& c, std::string raw) const;
+    std::string FromText(const Column& c, std::string text) const;
+
     Firebird::IAttachment* att_;
+    const Charset* charset_;
     std::string sql_;
     std::vector<std::string> paramNames_;
     fb::Ref<Firebird::IStatement> stmt_;

@@ -41,10 +41,15 @@ Transaction::Transaction(Database* db) { SetDatabase(db); }
 
 Transaction::~Transaction() {
     if (Active()) {
+        // Rolled back quietly: the handlers' owners may be gone already.
+        fb::Ref<Firebird::ITransaction> tr(handle_);
+        handle_ = nullptr;
         try {
-            End(EndAction::Rollback, true);
+            fb::Status st;
+            tr->rollback(&st);
+            tr.release();  // rollback released it
         } catch (...) {
-            // Nothing sensible to do while being destroyed.
+            // Nothing sensible to do while being destroyed; the reference is released.
         }
     }
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_)) c->TransactionGone(*this);
@@ -87,9 +92,13 @@ void Transaction::End(EndAction action, bool force) {
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_)) c->TransactionEnding(*this);
     fb::Status st;
     if (action == EndAction::Commit) {
-        handle_->commit(&st);  // on failure the transaction stays active
+        handle_->commit(&st);  // on failure the transaction stays active: the caller may roll back
     } else {
-        handle_->rollback(&st);
+        // A failed rollback (a lost connection) still ends the transaction for us.
+        fb::Ref<Firebird::ITransaction> tr(handle_);
+        handle_ = nullptr;
+        tr->rollback(&st);
+        tr.release();
     }
     handle_ = nullptr;  // commit/rollback released the interface
     if (OnAfterEnd) OnAfterEnd(*this, action, force);
