@@ -283,20 +283,16 @@ class PrepareRun final : public EvalContext {
     for (const Band* h : b.headers) printBand(*h);
     std::vector<Value> previous;
     line_ = 0;
-    for (; !source.eof(); source.next()) {
+    for (bool firstRow = true; !source.eof(); source.next(), firstRow = false) {
       std::vector<Value> current = groupValues(b);
-      if (previous.empty()) {
-        openGroups(b, 0);
-      } else {
-        std::size_t changed = 0;
+      std::size_t changed = 0;
+      if (!firstRow)
         while (changed < current.size() && compare(current[changed], previous[changed]) == 0) ++changed;
-        if (changed < current.size()) {
-          closeGroups(b, changed);
-          openGroups(b, changed);
-        }
+      if (firstRow || changed < current.size()) {
+        if (!firstRow) closeGroups(b, changed);
+        openGroups(b, changed);
       }
       previous = std::move(current);
-      if (previous.empty()) previous.push_back(Value(0));  // marks "a row was seen"
       ++line_;
       accumulate(master);
       printBand(master);
