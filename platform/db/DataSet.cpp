@@ -533,7 +533,10 @@ void DataSet::SetFieldValue(int index, const Variant& v) {
     if (m.state != DataSetState::Edit && m.state != DataSetState::Insert)
         throw Error("Data set " + m.name + " is not in edit or insert mode");
     m.edit[i] = std::move(value);
-    if (!f.Calculated()) m.Calculate(nullptr);
+    if (!f.Calculated()) {
+        m.modified = true;
+        m.Calculate(nullptr);
+    }
     m.NotifyRecord(&f);
 }
 
@@ -711,38 +714,35 @@ bool DataSet::Locate(const std::vector<std::string>& fieldNames, const std::vect
 
 // ---------------------------------------------------------------- changes
 
-void DataSet::Append() {
-    Impl& m = *impl_;
-    m.CheckBrowseMode();
-    m.Fire(DataSetEvent::BeforeInsert);
-    m.insertAt = m.view.size();
-    m.edit.assign(m.fields.size(), Variant{});
-    m.old = m.edit;
-    m.state = DataSetState::Insert;
+void DataSet::Append() { impl_->BeginInsert(true); }
+
+void DataSet::Insert() { impl_->BeginInsert(false); }
+
+void DataSet::Impl::BeginInsert(bool atEnd) {
+    CheckBrowseMode();
+    Fire(DataSetEvent::BeforeInsert);
+    insertAt = (atEnd || view.empty()) ? view.size() : cur;
+    edit.assign(fields.size(), Variant{});
+    old = edit;
+    state = DataSetState::Insert;
     try {
-        if (!m.generator.empty()) {
-            Field& key = FieldByName(m.keyField);
-            m.edit[static_cast<std::size_t>(key.Index())] = CoerceToField(
-                FieldInfo{key.FieldName(), {}, key.DataType(), key.Scale(), key.Size(), false},
-                Variant{m.db->GenId(m.generator, 1, &m.ReadTr())});
+        if (!generator.empty()) {
+            Field& key = self.FieldByName(keyField);
+            edit[static_cast<std::size_t>(key.Index())] =
+                CoerceToField(FieldInfo{key.FieldName(), {}, key.DataType(), key.Scale(), key.Size(), false},
+                              Variant{db->GenId(generator, 1, &ReadTr())});
         }
-        m.Fire(DataSetEvent::OnNewRecord);
-        m.Calculate(nullptr);
+        Fire(DataSetEvent::OnNewRecord);
+        Calculate(nullptr);
     } catch (...) {
-        m.state = DataSetState::Browse;
+        state = DataSetState::Browse;
         throw;
     }
-    m.state = DataSetState::Browse;
-    m.SetState(DataSetState::Insert);
-    m.Notify(&DataSource::NotifyDataChanged);
-    m.Fire(DataSetEvent::AfterInsert);
-}
-
-void DataSet::Insert() {
-    Impl& m = *impl_;
-    const std::size_t at = m.view.empty() ? 0 : m.cur;
-    Append();
-    m.insertAt = at;
+    modified = false;  // defaults of a new record are not the user's changes
+    state = DataSetState::Browse;
+    SetState(DataSetState::Insert);
+    Notify(&DataSource::NotifyDataChanged);
+    Fire(DataSetEvent::AfterInsert);
 }
 
 void DataSet::Edit() {
@@ -756,16 +756,14 @@ void DataSet::Edit() {
     m.Fire(DataSetEvent::BeforeEdit);
     m.edit = m.RowValues(*m.CurrentRow());
     m.old = m.edit;
+    m.modified = false;
     m.SetState(DataSetState::Edit);
     m.Fire(DataSetEvent::AfterEdit);
 }
 
 bool DataSet::Modified() const {
     const Impl& m = *impl_;
-    if (m.state != DataSetState::Edit && m.state != DataSetState::Insert) return false;
-    for (std::size_t i = 0; i < m.dataCount; ++i)
-        if (!SameValue(m.edit[i], m.old[i])) return true;
-    return false;
+    return (m.state == DataSetState::Edit || m.state == DataSetState::Insert) && m.modified;
 }
 
 void DataSet::Post() {

@@ -169,7 +169,7 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Field values changed in the current edit.
+    // A field was set in the current edit (values set by OnNewRecord do not count).
     bool Modified() const;
 
     // --- filter: while on, records for which OnFilterRecord answers false are hidden

@@ -79,6 +79,7 @@ struct DataSet::Impl {
 
     std::vector<Variant> edit, old;  // all fields, data then calculated
     std::size_t insertAt = 0;
+    bool modified = false;
     DataSetState calcOuter = DataSetState::Inactive;
     Row* calcRow = nullptr;  // record being calculated; null: the edit buffer
 
@@ -113,6 +114,7 @@ struct DataSet::Impl {
     void MoveTo(std::size_t index, bool hitStart, bool hitEnd);
     void ApplyByName(Statement& s, const unsigned char* msg, Transaction& tr, std::vector<Variant>& target);
     void Requery(Transaction& tr);
+    void BeginInsert(bool atEnd);
 };
 
 }  // namespace db

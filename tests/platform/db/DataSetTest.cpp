@@ -472,3 +472,39 @@ TEST_F(DataSetTest, ClosingTheDatabaseClosesItsDataSetsAndEndsTransactions) {
     ds.Open();
     EXPECT_EQ(ds.FieldByName("TEXT").AsString(), "Borscht") << "the uncommitted post was rolled back";
 }
+
+TEST_F(DataSetTest, MovingAwayPostsAChangedRecordAndDropsAnUntouchedNewOne) {
+    DataSet ds;
+    SetUpItems(ds);
+    ds.OnNewRecord = [](DataSet& d) { d.FieldByName("QTY").SetAsInteger(1); };
+    ds.Open();
+    ds.Insert();
+    EXPECT_EQ(ds.RecNo(), 1) << "inserted before the current record";
+    EXPECT_FALSE(ds.Modified());
+    ds.Last();  // nothing typed: the new record is dropped
+    EXPECT_EQ(ds.RecordCount(), 3);
+
+    ds.First();
+    ds.Insert();
+    ds.FieldByName("TEXT").SetAsString("Uzvar");
+    ds.Last();  // typed: posted on the way
+    EXPECT_EQ(ds.RecordCount(), 4);
+    EXPECT_TRUE(ds.Locate("TEXT", std::string("Uzvar")));
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(db::ToString(Stored("TEXT", ds.FieldByName("IDKEY").AsInteger())), "Uzvar");
+}
+
+TEST_F(DataSetTest, OldParametersCarryTheValuesBeforeTheEdit) {
+    DataSet ds;
+    SetUpItems(ds);
+    ds.SetUpdateSQL("update ITEMS set IDKEY = :IDKEY, TEXT = :new_text where IDKEY = :old_idkey and TEXT = :OLD_TEXT");
+    ds.Open();
+    ds.Last();
+    ds.Edit();
+    ds.FieldByName("IDKEY").SetAsInteger(30);
+    ds.FieldByName("TEXT").SetAsString("Black tea");
+    EXPECT_EQ(ds.FieldByName("IDKEY").OldValue(), db::Variant{std::int64_t{3}});
+    ds.Post();
+    EXPECT_TRUE(db::IsNull(Stored("TEXT", 3)));
+    EXPECT_EQ(db::ToString(Stored("TEXT", 30)), "Black tea");
+}
