@@ -53,9 +53,13 @@ inline std::string SessionOf(const std::string& page) {
 
 class WsClient {
  public:
-  WsClient(int port, const std::string& sessionId) : ws_(ioc_) {
-    auto& sock = beast::get_lowest_layer(ws_);
-    sock.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
+  // `from` binds the client to another loopback address (another device).
+  WsClient(int port, const std::string& sessionId, const std::string& from = {}) : ws_(ioc_) {
+    auto& sock = beast::get_lowest_layer(ws_).socket();
+    auto server = tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+    sock.open(tcp::v4());
+    if (!from.empty()) sock.bind(tcp::endpoint(asio::ip::make_address(from), 0));
+    sock.connect(server);
     ws_.handshake("localhost", "/ws?session=" + sessionId);
   }
   void Send(const std::string& text) { ws_.write(asio::buffer(text)); }

@@ -1,0 +1,100 @@
+// Controls: what a property change sends, data-aware fields, grids.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "platform/webui/WebUI.h"
+
+namespace {
+
+using webuitest::FindId;
+using webuitest::Recorder;
+
+Recorder* gRec = nullptr;
+webui::MemoryDataAdapter* gData = nullptr;
+
+class TForm : public webui::Form {
+ public:
+  TForm() {
+    label = AddNamed<webui::Label>("Label");
+    other = AddNamed<webui::Label>("Other");
+    edit = AddNamed<webui::DBEdit>("Edit");
+    edit->SetDataSource(gData, "NAME");
+    grid = AddNamed<webui::ListGrid>("Grid");
+    grid->SetDataSource(gData);
+    grid->AddColumn("NAME");
+    grid->AddColumn("html_X");
+    grid->OnClick = [this](webui::Control&) { gRec->Log("row " + edit->Text()); };
+    auto* change = AddNamed<webui::Button>("Change");
+    change->OnClick = [this](webui::Control&) { label->SetCaption("changed"); };
+  }
+  webui::Label* label;
+  webui::Label* other;
+  webui::DBEdit* edit;
+  webui::ListGrid* grid;
+};
+
+class ControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gRec = &rec_;
+    gData = &data_;
+    data_.SetRows({{"Tea", "<b>1</b>"}, {"Soup", "<b>2</b>"}});
+    webui::SessionClasses classes;
+    classes.mainForm = [] { return std::make_unique<TForm>(); };
+    classes.mainFormType = typeid(TForm);
+    session_ = std::make_unique<webui::Session>("s", classes, webui::ClientInfo{}, "");
+    session_->Connect(1, [this](std::string t) { rec_.Message(t); });
+    session_->Start();
+    first_ = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Grid").empty(); });
+    rec_.ClearMessages();
+  }
+  void TearDown() override {
+    session_.reset();
+    gData = nullptr;
+  }
+  void Send(const nlohmann::json& m) { webui::Dispatch(*session_, m.dump()); }
+
+  Recorder rec_;
+  webui::MemoryDataAdapter data_{{"NAME", "html_X"}};
+  std::unique_ptr<webui::Session> session_;
+  nlohmann::json first_;
+};
+
+TEST_F(ControlTest, OnlyTheChangedControlIsSent) {
+  Send(webuitest::Click(FindId(first_, "Change")));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return webuitest::HasOp(m, "update"); });
+  std::vector<std::string> updated;
+  for (auto& op : m["ops"])
+    if (op["op"] == "update") updated.push_back(op["id"]);
+  EXPECT_EQ(updated, std::vector<std::string>{FindId(first_, "Label")});
+}
+
+TEST_F(ControlTest, GridTapMakesTheRowCurrentBeforeTheHandler) {
+  std::string grid = FindId(first_, "Grid");
+  int version = 0;
+  std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& n) {
+    if (n.is_object() && n.value("id", "") == grid) version = n["props"]["version"];
+    if (n.is_structured())
+      for (auto& [k, v] : n.items()) find(v);
+  };
+  find(first_);
+  Send({{"t", "ev"}, {"id", grid}, {"ev", "rowclick"}, {"row", 1}, {"version", version}});
+  EXPECT_TRUE(rec_.WaitLog("row Soup"));
+  Send({{"t", "ev"}, {"id", grid}, {"ev", "rowclick"}, {"row", 0}, {"version", version - 1}});
+  auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "stale row");
+}
+
+TEST_F(ControlTest, TypedTextReachesTheBoundField) {
+  Send({{"t", "ev"}, {"id", FindId(first_, "Edit")}, {"ev", "change"}, {"value", "Green tea"}});
+  Send({{"t", "ev"}, {"id", FindId(first_, "Grid")}, {"ev", "rowclick"}, {"row", 0}});
+  ASSERT_TRUE(rec_.WaitLog("row Green tea"));
+}
+
+TEST_F(ControlTest, GridMarksHtmlColumnsByTheirFieldName) {
+  auto text = first_.dump();
+  EXPECT_NE(text.find(R"({"align":"left","field":"html_X","html":true)"), std::string::npos);
+  EXPECT_NE(text.find(R"({"align":"left","field":"NAME","html":false)"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Sessions: one thread per session, nested loops for modal forms and waiting
+// boxes, callbacks of confirmations, form accessors, end of a session.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "platform/webui/WebUI.h"
+
+namespace {
+
+using webuitest::Click;
+using webuitest::FindId;
+using webuitest::Recorder;
+
+Recorder* gRec = nullptr;
+std::string ThreadTag() {
+  std::ostringstream s;
+  s << std::this_thread::get_id();
+  return s.str();
+}
+
+class TDialog : public webui::Form {
+ public:
+  TDialog() {
+    ++created;
+    auto* ok = AddNamed<webui::Button>("DlgOk");
+    ok->SetModalResult(webui::mrOk);
+    ok->OnClick = [](webui::Control&) { gRec->Log("ok clicked on " + ThreadTag()); };
+    OnDestroy = [](webui::Control&) { gRec->Log("dialog freed"); };
+  }
+  static inline int created = 0;
+};
+
+class TSelfAsking : public webui::Form {
+ public:
+  TSelfAsking() { webui::GetFormInstance<TSelfAsking>(); }
+};
+
+class TMain : public webui::Form {
+ public:
+  TMain() {
+    auto* modal = AddNamed<webui::Button>("Modal");
+    modal->OnClick = [](webui::Control&) {
+      gRec->Log("handler on " + ThreadTag());
+      int r = webui::GetFormInstance<TDialog>()->ShowModal();
+      gRec->Log("after modal " + std::to_string(r));
+    };
+    auto* confirm = AddNamed<webui::Button>("Confirm");
+    confirm->OnClick = [](webui::Control&) {
+      webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo,
+                        [](int r) { gRec->Log("answered " + std::to_string(r)); });
+      gRec->Log("handler returned");
+    };
+    auto* wait = AddNamed<webui::Button>("Wait");
+    wait->OnClick = [](webui::Control&) {
+      webui::ShowMessageWait("Wait");
+      gRec->Log("wait over");
+    };
+    auto* same = AddNamed<webui::Button>("Same");
+    same->OnClick = [](webui::Control&) {
+      auto* a = webui::GetFormInstance<TDialog>();
+      auto* b = webui::GetFormInstance<TDialog>();
+      gRec->Log(a == b ? "same instance" : "two instances");
+    };
+    auto* self = AddNamed<webui::Button>("Self");
+    self->OnClick = [](webui::Control&) {
+      try {
+        webui::GetFormInstance<TSelfAsking>();
+      } catch (const webui::Error&) {
+        gRec->Log("creation under way refused");
+      }
+    };
+    auto* fail = AddNamed<webui::Button>("Fail");
+    fail->OnClick = [](webui::Control&) { throw std::runtime_error("it broke"); };
+    OnDestroy = [](webui::Control&) { gRec->Log("main form freed"); };
+  }
+};
+
+class TModule : public webui::MainModule {
+ public:
+  TModule() {
+    OnCreate = [](webui::MainModule&) { gRec->Log("module created"); };
+    OnDestroy = [](webui::MainModule&) { gRec->Log("module destroyed"); };
+  }
+};
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gRec = &rec_;
+    TDialog::created = 0;
+    webui::SessionClasses classes;
+    classes.mainModule = [] { return std::make_unique<TModule>(); };
+    classes.mainForm = [] { return std::make_unique<TMain>(); };
+    classes.mainFormType = typeid(TMain);
+    session_ = std::make_unique<webui::Session>("s1", classes, webui::ClientInfo{}, "");
+    session_->Connect(1, [this](std::string t) { rec_.Message(t); });
+    session_->Start();
+    auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail"}) ids_[name] = FindId(first, name);
+  }
+  void TearDown() override {
+    session_.reset();
+    gRec = nullptr;
+  }
+  void Send(const nlohmann::json& m) { webui::Dispatch(*session_, m.dump()); }
+  int BoxId() {
+    auto m = rec_.WaitMessage([](const nlohmann::json& m) { return webuitest::HasOp(m, "msg"); });
+    for (auto& op : m["ops"])
+      if (op["op"] == "msg") return op["id"];
+    return -1;
+  }
+
+  Recorder rec_;
+  std::unique_ptr<webui::Session> session_;
+  std::map<std::string, std::string> ids_;
+};
+
+TEST_F(SessionTest, ModalFormRunsItsButtonsOnTheSessionThreadAndReturnsTheResult) {
+  Send(Click(ids_["Modal"]));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "DlgOk").empty(); });
+  Send(Click(FindId(m, "DlgOk")));
+  ASSERT_TRUE(rec_.WaitLog("after modal 1"));
+  auto log = rec_.LogLines();
+  auto at = [&](const std::string& prefix) {
+    return std::find_if(log.begin(), log.end(), [&](auto& l) { return l.rfind(prefix, 0) == 0; });
+  };
+  ASSERT_NE(at("handler on"), log.end());
+  ASSERT_NE(at("ok clicked on"), log.end());
+  EXPECT_LT(at("ok clicked on"), at("after modal 1"));
+  EXPECT_EQ(at("handler on")->substr(11), at("ok clicked on")->substr(14));  // same thread
+  ASSERT_TRUE(rec_.WaitLog("dialog freed"));
+}
+
+TEST_F(SessionTest, ConfirmationCallbackRunsAfterTheHandlerReturned) {
+  Send(Click(ids_["Confirm"]));
+  int box = BoxId();
+  ASSERT_TRUE(rec_.WaitLog("handler returned"));
+  Send({{"t", "msg"}, {"id", box}, {"result", webui::mrYes}});
+  ASSERT_TRUE(rec_.WaitLog("answered 6"));
+  auto log = rec_.LogLines();
+  EXPECT_LT(std::find(log.begin(), log.end(), "handler returned"),
+            std::find(log.begin(), log.end(), "answered 6"));
+}
+
+TEST_F(SessionTest, WaitingMessageLetsOtherEventsRunMeanwhile) {
+  Send(Click(ids_["Wait"]));
+  int box = BoxId();
+  Send(Click(ids_["Confirm"]));  // runs nested while the first handler waits
+  ASSERT_TRUE(rec_.WaitLog("handler returned"));
+  EXPECT_EQ(rec_.LogLines().back(), "handler returned");
+  Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
+  ASSERT_TRUE(rec_.WaitLog("wait over"));
+}
+
+TEST_F(SessionTest, FormAccessorGivesOneInstancePerSession) {
+  Send(Click(ids_["Same"]));
+  ASSERT_TRUE(rec_.WaitLog("same instance"));
+  EXPECT_EQ(TDialog::created, 1);
+}
+
+TEST_F(SessionTest, ClosedFormIsCreatedAnewByTheNextCall) {
+  Send(Click(ids_["Modal"]));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "DlgOk").empty(); });
+  Send(Click(FindId(m, "DlgOk")));
+  ASSERT_TRUE(rec_.WaitLog("dialog freed"));
+  Send(Click(ids_["Same"]));
+  ASSERT_TRUE(rec_.WaitLog("same instance"));
+  EXPECT_EQ(TDialog::created, 2);
+}
+
+TEST_F(SessionTest, AskingForAFormWhileItIsBeingCreatedIsAnError) {
+  Send(Click(ids_["Self"]));
+  EXPECT_TRUE(rec_.WaitLog("creation under way refused"));
+}
+
+TEST_F(SessionTest, HandlerErrorBecomesAMessageAndTheSessionGoesOn) {
+  Send(Click(ids_["Fail"]));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) {
+    if (!webuitest::HasOp(m, "msg")) return false;
+    for (auto& op : m["ops"])
+      if (op["op"] == "msg" && op["text"] == "it broke") return true;
+    return false;
+  });
+  EXPECT_FALSE(m.is_null());
+  Send(Click(ids_["Same"]));
+  EXPECT_TRUE(rec_.WaitLog("same instance"));
+}
+
+TEST_F(SessionTest, RefusalsLeaveTheSessionWorking) {
+  struct Case { std::string text; std::string reason; };
+  const Case cases[] = {
+      {"not json", "malformed message"},
+      {R"({"t":"ev","id":"c999999","ev":"click"})", "unknown control c999999"},
+      {R"({"t":"ev","id":5,"ev":"click"})", "malformed event"},
+      {R"({"t":"nonsense"})", "unknown message nonsense"},
+      {R"({"t":"msg","id":77,"result":1})", "no such message box 77"},
+      {R"({"t":"resize","w":-5,"h":10})", "malformed screen size"},
+      {R"({"t":"ev","id":")" + ids_["Modal"] + R"(","ev":"explode"})", "unknown event explode"},
+  };
+  for (const auto& c : cases) {
+    rec_.ClearMessages();
+    webui::Dispatch(*session_, c.text);
+    auto m = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+    EXPECT_EQ(m.value("reason", ""), c.reason) << c.text;
+  }
+  Send(Click(ids_["Same"]));
+  EXPECT_TRUE(rec_.WaitLog("same instance"));
+}
+
+TEST_F(SessionTest, EventsOfAFormUnderAModalFormAreRefused) {
+  Send(Click(ids_["Modal"]));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "DlgOk").empty(); });
+  rec_.ClearMessages();
+  Send(Click(ids_["Same"]));
+  auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "control not on the screen " + ids_["Same"]);
+  std::string ok = FindId(m, "DlgOk");
+  Send(Click(ok));
+  ASSERT_TRUE(rec_.WaitLog("after modal 1"));
+  rec_.ClearMessages();
+  Send(Click(ok));  // the dialog is closed now
+  r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "unknown control " + ok);
+}
+
+TEST_F(SessionTest, EndFreesFormsBeforeTheMainModule) {
+  session_->RequestEnd(webui::EndReason::Terminated);
+  session_->Join();
+  auto log = rec_.LogLines();
+  auto form = std::find(log.begin(), log.end(), "main form freed");
+  auto module = std::find(log.begin(), log.end(), "module destroyed");
+  ASSERT_NE(form, log.end());
+  ASSERT_NE(module, log.end());
+  EXPECT_LT(form, module);
+  auto ended = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "ended"; });
+  EXPECT_FALSE(ended.is_null());
+}
+
+TEST_F(SessionTest, EndWhileAModalFormWaitsUnwindsTheHandler) {
+  Send(Click(ids_["Modal"]));
+  rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "DlgOk").empty(); });
+  session_->RequestEnd(webui::EndReason::TimedOut);
+  session_->Join();
+  auto log = rec_.LogLines();
+  EXPECT_EQ(std::find(log.begin(), log.end(), "after modal 1"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "module destroyed"), log.end());
+}
+
+TEST_F(SessionTest, ReconnectGetsTheWholeScreen) {
+  Send(Click(ids_["Modal"]));
+  rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "DlgOk").empty(); });
+  rec_.ClearMessages();
+  session_->Connect(2, [this](std::string t) { rec_.Message(t); });
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return webuitest::HasOp(m, "reset"); });
+  EXPECT_FALSE(FindId(m, "Modal").empty());
+  EXPECT_FALSE(FindId(m, "DlgOk").empty());
+  EXPECT_FALSE(session_->IsCurrentConnection(1));
+}
+
+}  // namespace
