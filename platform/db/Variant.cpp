@@ -31,12 +31,14 @@ Decimal DecimalOfDouble(double d) {
     return *parsed;
 }
 
+// A time of day (zero date) as "hh:mm:ss", a date without time as
+// "yyyy-mm-dd", anything else as both.
 std::string DateTimeText(const DateTime& d) {
     char b[40];
-    if (d.hour == 0 && d.minute == 0 && d.second == 0 && d.millisecond == 0) {
-        std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
-    } else if (d.year == 1899 && d.month == 12 && d.day == 30) {
+    if (d.year == 1899 && d.month == 12 && d.day == 30) {
         std::snprintf(b, sizeof b, "%02d:%02d:%02d", d.hour, d.minute, d.second);
+    } else if (d.hour == 0 && d.minute == 0 && d.second == 0 && d.millisecond == 0) {
+        std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year, d.month, d.day);
     } else {
         std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
                       d.minute, d.second);
