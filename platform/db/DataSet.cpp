@@ -35,12 +35,31 @@ void DataSet::Impl::RefreshParamList() {
 
 Statement& DataSet::Impl::Prepared(const std::string& text, Transaction& tr) {
     auto it = statements.find(text);
-    if (it != statements.end()) return *it->second;
+    if (it != statements.end()) {
+        it->second.lastUse = ++useClock;
+        return *it->second.statement;
+    }
     if (!db || !db->Connected()) throw Error("Database of data set " + name + " is not connected");
     auto parsed = sql::ParseParams(text);
     auto s = std::make_unique<Statement>(db->Handle(), tr.Handle(), parsed.sql, parsed.params, bigIntAsDecimal,
                                          db->TextCharset());
-    return *statements.emplace(text, std::move(s)).first->second;
+    EvictStatement();
+    auto& entry = statements[text];
+    entry.statement = std::move(s);
+    entry.lastUse = ++useClock;
+    return *entry.statement;
+}
+
+// Macro texts that carry search words make new statements: keep the most
+// recently used ones and never the one whose rows are shown.
+void DataSet::Impl::EvictStatement() {
+    constexpr std::size_t kKept = 16;
+    if (statements.size() < kKept) return;
+    auto oldest = statements.end();
+    for (auto it = statements.begin(); it != statements.end(); ++it)
+        if (it->second.statement.get() != select && (oldest == statements.end() || it->second.lastUse < oldest->second.lastUse))
+            oldest = it;
+    if (oldest != statements.end()) statements.erase(oldest);
 }
 
 std::vector<Variant> DataSet::Impl::Values(Statement& s,
@@ -96,32 +115,34 @@ void DataSet::Impl::BuildFields(const Statement& s) {
 
 void DataSet::Impl::FetchAll(Statement& s, Transaction& tr) {
     const std::size_t expected = lastRowCount;  // a reopen usually brings about as many rows
+    const std::size_t len = s.OutLength();
+    const bool blobs = s.HasBlobColumns();
     arena.clear();
     rows.clear();
     rows.reserve(expected);
-    arena.reserve(expected * s.OutLength());
-    const std::size_t len = s.OutLength();
+    if (!blobs) arena.reserve(expected * len);
+    std::vector<unsigned char> scratch(blobs ? len : 0);
     const std::vector<Variant> values = Values(s, [this](const std::string& n) { return params.Find(n)->Value(); });
     auto cursor = s.Open(tr.Handle(), values);
     for (;;) {
-        const std::size_t at = arena.size();
-        arena.resize(at + len);
-        if (!cursor.Next(arena.data() + at)) {
-            arena.resize(at);
-            break;
-        }
         Row r;
-        r.raw = static_cast<std::int64_t>(at);
-        if (s.HasBlobColumns()) {  // blob contents must be read while the cursor's transaction lives
+        if (blobs) {  // blob contents are read while the cursor's transaction lives
+            if (!cursor.Next(scratch.data())) break;
             r.values = std::make_unique<std::vector<Variant>>(dataCount);
-            for (std::size_t i = 0; i < dataCount; ++i) (*r.values)[i] = s.Decode(i, arena.data() + at, tr.Handle());
-            r.raw = -1;
+            for (std::size_t i = 0; i < dataCount; ++i) (*r.values)[i] = s.Decode(i, scratch.data(), tr.Handle());
+        } else {  // the message itself is kept and read when a field asks
+            const std::size_t at = arena.size();
+            arena.resize(at + len);
+            if (!cursor.Next(arena.data() + at)) {
+                arena.resize(at);
+                break;
+            }
+            r.raw = static_cast<std::int64_t>(at);
         }
         rows.push_back(std::move(r));
     }
     cursor.Close();
     lastRowCount = rows.size();
-    if (s.HasBlobColumns()) arena.clear();
 }
 
 bool DataSet::Impl::Accepts(std::size_t row) {
@@ -190,7 +211,6 @@ void DataSet::Impl::Calculate(Row* row) {
     else std::fill(edit.begin() + static_cast<long>(dataCount), edit.end(), Variant{});
     const DataSetState outer = state;
     Row* const outerRow = calcRow;
-    calcOuter = outer;
     calcRow = row;
     state = DataSetState::CalcFields;
     try {

@@ -66,7 +66,12 @@ struct DataSet::Impl {
     std::vector<std::unique_ptr<Field>> fields;
     std::size_t dataCount = 0;
 
-    std::map<std::string, std::unique_ptr<Statement>> statements;  // by prepared text
+    struct CachedStatement {
+        std::unique_ptr<Statement> statement;
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::string, CachedStatement> statements;  // by statement text after the macros
+    std::uint64_t useClock = 0;
     Statement* select = nullptr;
 
     DataSetState state = DataSetState::Inactive;
@@ -80,7 +85,6 @@ struct DataSet::Impl {
     std::vector<Variant> edit, old;  // all fields, data then calculated
     std::size_t insertAt = 0;
     bool modified = false;
-    DataSetState calcOuter = DataSetState::Inactive;
     Row* calcRow = nullptr;  // record being calculated; null: the edit buffer
 
     int disabled = 0;
@@ -92,6 +96,7 @@ struct DataSet::Impl {
     std::string Expanded(SqlKind kind) const;
     void RefreshParamList();
     Statement& Prepared(const std::string& text, Transaction& tr);
+    void EvictStatement();
     std::vector<Variant> Values(Statement& s, const std::function<Variant(const std::string&)>& resolve) const;
     Variant Resolve(const std::string& name, const std::vector<Variant>& current,
                     const std::vector<Variant>& before) const;

@@ -508,3 +508,20 @@ TEST_F(DataSetTest, OldParametersCarryTheValuesBeforeTheEdit) {
     EXPECT_TRUE(db::IsNull(Stored("TEXT", 3)));
     EXPECT_EQ(db::ToString(Stored("TEXT", 30)), "Black tea");
 }
+
+TEST_F(DataSetTest, ManyDifferentMacroTextsInOneSession) {
+    // Each search text makes a statement of its own; older ones give way.
+    DataSet ds;
+    SetUpItems(ds);
+    for (int round = 0; round < 40; ++round) {
+        ds.SetMacro("WhereSearch", " and IDKEY <> " + std::to_string(100 + round));
+        ds.Reopen();
+        ASSERT_EQ(ds.RecordCount(), 3);
+        ds.Edit();
+        ds.FieldByName("QTY").SetAsInteger(round);
+        ds.Post();  // insert/update/refresh statements share the cache with the selects
+    }
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("TEXT").AsString(), "Tea");
+    EXPECT_EQ(db::ToInt64(Stored("QTY", 1)), 39);
+}
