@@ -1,0 +1,137 @@
+#include "platform/webui/DbDataAdapter.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace webui {
+
+namespace {
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+}  // namespace
+
+DbDataAdapter::DbDataAdapter(db::DataSource& source) : source_(&source) {
+  source_->AddLink(this);
+  Snapshot();
+}
+
+DbDataAdapter::~DbDataAdapter() {
+  if (source_) source_->RemoveLink(this);
+}
+
+db::DataSet* DbDataAdapter::Set() const { return source_ ? source_->GetDataSet() : nullptr; }
+
+bool DbDataAdapter::Active() const {
+  db::DataSet* s = Set();
+  return s && s->Active();
+}
+
+int DbDataAdapter::RowCount() const { return Active() ? Set()->RecordCount() : 0; }
+
+int DbDataAdapter::CurrentRow() const { return Active() ? Set()->RecNo() - 1 : -1; }
+
+void DbDataAdapter::SetCurrentRow(int row) {
+  if (!Active() || row < 0 || row >= RowCount() || row == CurrentRow()) return;
+  Set()->SetRecNo(row + 1);
+}
+
+// Reads every row once by walking the data set with its controls disabled
+// and returning to the same record. Only while it browses: walking away from
+// a record in edit would post it.
+void DbDataAdapter::Snapshot() const {
+  db::DataSet* s = Set();
+  if (!s || !s->Active() || s->IsEmpty()) {
+    rows_.clear();
+    stale_ = false;
+    return;
+  }
+  if (s->State() != db::DataSetState::Browse) return;  // keeps the last rows meanwhile
+  rows_.clear();
+  stale_ = false;
+  reading_ = true;
+  const int here = s->RecNo();
+  s->DisableControls();
+  try {
+    for (int r = 1; r <= s->RecordCount(); ++r) {
+      s->SetRecNo(r);
+      auto& row = rows_.emplace_back();
+      for (int f = 0; f < s->FieldCount(); ++f)
+        row[Upper(s->Fields(f).FieldName())] = s->Fields(f).AsString();
+    }
+    if (here >= 1) s->SetRecNo(here);
+  } catch (...) {
+    s->EnableControls();
+    reading_ = false;
+    throw;
+  }
+  s->EnableControls();
+  reading_ = false;
+}
+
+std::string DbDataAdapter::Text(int row, const std::string& field) const {
+  db::DataSet* s = Set();
+  if (!s || !s->Active() || row < 0) return {};
+  if (row == CurrentRow() && s->State() != db::DataSetState::Insert) {
+    db::Field* f = s->FindField(field);
+    return f ? f->AsString() : std::string();
+  }
+  if (stale_) Snapshot();
+  if (row >= static_cast<int>(rows_.size())) return {};
+  auto it = rows_[row].find(Upper(field));
+  return it == rows_[row].end() ? std::string() : it->second;
+}
+
+void DbDataAdapter::SetText(const std::string& field, const std::string& value) {
+  db::DataSet* s = Set();
+  if (!s || !s->Active()) return;
+  db::Field* f = s->FindField(field);
+  if (!f) return;
+  if (s->State() == db::DataSetState::Browse) s->Edit();
+  f->SetAsString(value);
+}
+
+bool DbDataAdapter::ReadOnly(const std::string& field) const {
+  db::DataSet* s = Set();
+  db::Field* f = s ? s->FindField(field) : nullptr;
+  return !f || f->Calculated();
+}
+
+void DbDataAdapter::DataChanged(db::DataSet&) {
+  if (reading_) return;
+  stale_ = true;
+  Notify(Change::Reset);
+}
+
+// The current row is read live; other rows change only with the data.
+void DbDataAdapter::RecordChanged(db::DataSet&, db::Field*) {
+  if (reading_) return;
+  Notify(Change::Row);
+}
+
+void DbDataAdapter::StateChanged(db::DataSet&) {
+  if (reading_) return;
+  Notify(Change::Row);
+}
+
+void DbDataAdapter::Scrolled(db::DataSet&) {
+  if (reading_) return;
+  Notify(Change::Scroll);
+}
+
+void DbDataAdapter::DataSetReplaced(db::DataSource&) {
+  stale_ = true;
+  Notify(Change::Reset);
+}
+
+void DbDataAdapter::DataSourceGone(db::DataSource&) {
+  source_ = nullptr;
+  rows_.clear();
+  Notify(Change::Reset);
+}
+
+}  // namespace webui

@@ -1,0 +1,50 @@
+// The adapter between the data layer's data sources and the data-aware
+// controls and grids: rows and field texts of the data set a data source
+// shows, its current row, edits of the current row, and its notifications.
+// Built as its own library (platform_webui_db), so the UI layer itself does
+// not need the database client.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/webui/DataAdapter.h"
+
+namespace webui {
+
+class DbDataAdapter : public DataAdapter, private db::DataLink {
+ public:
+  explicit DbDataAdapter(db::DataSource& source);
+  ~DbDataAdapter() override;
+
+  bool Active() const override;
+  int RowCount() const override;
+  int CurrentRow() const override;
+  void SetCurrentRow(int row) override;
+  std::string Text(int row, const std::string& field) const override;
+  // Puts the data set into edit when it browses, then sets the field.
+  void SetText(const std::string& field, const std::string& value) override;
+  bool ReadOnly(const std::string& field) const override;
+
+ private:
+  db::DataSet* Set() const;
+  void Snapshot() const;
+  void DataChanged(db::DataSet&) override;
+  void RecordChanged(db::DataSet&, db::Field*) override;
+  void StateChanged(db::DataSet&) override;
+  void Scrolled(db::DataSet&) override;
+  void DataSetReplaced(db::DataSource&) override;
+  void DataSourceGone(db::DataSource&) override;
+
+  db::DataSource* source_;
+  // Texts of every row by field name (upper case), read when rows changed;
+  // the current row is always read live.
+  mutable std::vector<std::unordered_map<std::string, std::string>> rows_;
+  mutable bool stale_ = true;
+  mutable bool reading_ = false;
+};
+
+}  // namespace webui

@@ -1,0 +1,102 @@
+// The adapter over the data layer, on a real embedded database.
+#include <filesystem>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/webui/DbDataAdapter.h"
+
+namespace {
+
+class DbDataAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("webui_db_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+    database_.SetDatabaseName((dir_ / "test.fdb").string());
+    database_.Params() = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+    database_.CreateDatabase();
+    read_.UseReadCommittedPreset();
+    write_.UseReadCommittedPreset();
+    Exec("create table ITEMS (IDKEY integer not null primary key, TEXT varchar(50))");
+    Exec("insert into ITEMS values (1, 'Borscht')");
+    Exec("insert into ITEMS values (2, 'Tea')");
+    Exec("insert into ITEMS values (3, 'Coffee')");
+    items_.SetDatabase(&database_);
+    items_.SetTransaction(&read_);
+    items_.SetUpdateTransaction(&write_);
+    items_.SetSelectSQL("select IDKEY, TEXT from ITEMS order by IDKEY");
+    items_.SetUpdateSQL("update ITEMS set TEXT = :TEXT where IDKEY = :OLD_IDKEY");
+    items_.Open();
+  }
+  void TearDown() override {
+    items_.Close();
+    try {
+      database_.DropDatabase();
+    } catch (...) {
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Exec(const std::string& sql) {
+    db::Transaction tr(&database_);
+    db::Query q(&database_, &tr);
+    q.SetSQL(sql);
+    q.ExecQuery();
+    tr.Commit();
+  }
+
+  std::filesystem::path dir_;
+  db::Database database_;
+  db::Transaction read_{&database_};
+  db::Transaction write_{&database_};
+  db::DataSet items_{&database_};
+  db::DataSource source_{&items_};
+};
+
+TEST_F(DbDataAdapterTest, RowsAndTheCurrentRow) {
+  webui::DbDataAdapter a(source_);
+  ASSERT_TRUE(a.Active());
+  EXPECT_EQ(a.RowCount(), 3);
+  EXPECT_EQ(a.Text(2, "text"), "Coffee");
+  EXPECT_EQ(a.Text(0, "IDKEY"), "1");
+  EXPECT_EQ(a.CurrentRow(), 0);
+  a.SetCurrentRow(1);
+  EXPECT_EQ(items_.RecNo(), 2);
+  EXPECT_EQ(a.CurrentText("TEXT"), "Tea");
+}
+
+TEST_F(DbDataAdapterTest, ReadingOtherRowsKeepsAnEditOpen) {
+  webui::DbDataAdapter a(source_);
+  a.SetCurrentRow(1);
+  a.SetText("TEXT", "Green tea");
+  EXPECT_EQ(items_.State(), db::DataSetState::Edit);
+  EXPECT_EQ(a.Text(0, "TEXT"), "Borscht");
+  EXPECT_EQ(a.Text(1, "TEXT"), "Green tea");
+  EXPECT_EQ(items_.State(), db::DataSetState::Edit);
+  EXPECT_EQ(items_.RecNo(), 2);
+}
+
+TEST_F(DbDataAdapterTest, NotifiesReopenScrollAndEdits) {
+  webui::DbDataAdapter a(source_);
+  std::vector<webui::DataAdapter::Change> seen;
+  auto sub = a.Subscribe([&](webui::DataAdapter::Change c) { seen.push_back(c); });
+  a.Text(1, "TEXT");  // reading rows notifies nobody
+  EXPECT_TRUE(seen.empty());
+  items_.Next();
+  items_.Reopen();
+  using C = webui::DataAdapter::Change;
+  EXPECT_NE(std::find(seen.begin(), seen.end(), C::Scroll), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), C::Reset), seen.end());
+  Exec("update ITEMS set TEXT = 'Milk' where IDKEY = 3");
+  items_.Reopen();
+  EXPECT_EQ(a.Text(2, "TEXT"), "Milk");
+}
+
+}  // namespace
