@@ -160,9 +160,9 @@ double OpenBare(IAttachment* att) {
     IStatement* stmt = att->prepare(&b.st, tr, 0, kSelect, 3, IStatement::PREPARE_PREFETCH_METADATA);
     IMessageMetadata* meta = stmt->getOutputMetadata(&b.st);
     const unsigned len = meta->getMessageLength(&b.st);
-    std::vector<unsigned char> rows;
+    std::size_t kept = 0;
     const double ms = Median(kOpenRounds, [&] {
-        rows.clear();
+        std::vector<unsigned char> rows;  // each open keeps its own rows, as a data set does
         IResultSet* rs = stmt->openCursor(&b.st, tr, nullptr, nullptr, meta, 0);
         for (;;) {  // every row kept, as a data set keeps them
             const std::size_t at = rows.size();
@@ -173,8 +173,9 @@ double OpenBare(IAttachment* att) {
             }
         }
         rs->close(&b.st);
+        kept = rows.size() / len;
     });
-    if (rows.size() / len != kRows) std::fprintf(stderr, "unexpected bare row count\n");
+    if (kept != kRows) std::fprintf(stderr, "unexpected bare row count\n");
     meta->release();
     stmt->free(&b.st);
     tr->commit(&b.st);
