@@ -621,27 +621,33 @@ void DataSet::Refresh() {
         m.bof = m.cur == 0;
         m.eof = m.view.empty();
     } else if (Row* row = m.CurrentRow()) {
-        const std::vector<Variant> values = m.RowValues(*row);
-        Statement& s = m.Prepared(m.Expanded(SqlKind::Refresh), tr);
-        auto cursor = s.Open(tr.Handle(), m.Values(s, [&](const std::string& n) { return m.Resolve(n, values, values); }));
-        std::vector<unsigned char> msg(s.OutLength());
-        const bool found = cursor.Next(msg.data());
-        std::vector<Variant> fresh = values;
-        if (found) m.ApplyByName(s, msg.data(), tr, fresh);
-        cursor.Close();
-        if (found) {
-            fresh.resize(m.dataCount);
-            row->values = std::make_unique<std::vector<Variant>>(std::move(fresh));
-            row->raw = -1;
-            m.Calculate(row);
-        } else {  // the record no longer qualifies: it leaves the data set
-            m.view.erase(m.view.begin() + static_cast<long>(m.cur));
-            if (m.cur >= m.view.size() && m.cur > 0) --m.cur;
-            m.eof = m.view.empty();
-        }
+        m.RefreshRow(*row, tr);
     }
     m.Notify(&DataSource::NotifyDataChanged);
     m.Fire(DataSetEvent::AfterRefresh);
+}
+
+// Reads one record again with the refresh statement; a record that the
+// statement no longer returns leaves the data set.
+void DataSet::Impl::RefreshRow(Row& row, Transaction& tr) {
+    const std::vector<Variant> values = RowValues(row);
+    Statement& s = Prepared(Expanded(SqlKind::Refresh), tr);
+    auto cursor = s.Open(tr.Handle(), Values(s, [&](const std::string& n) { return Resolve(n, values, values); }));
+    std::vector<unsigned char> msg(s.OutLength());
+    const bool found = cursor.Next(msg.data());
+    std::vector<Variant> fresh = values;
+    if (found) ApplyByName(s, msg.data(), tr, fresh);
+    cursor.Close();
+    if (!found) {
+        view.erase(view.begin() + static_cast<long>(cur));
+        if (cur >= view.size() && cur > 0) --cur;
+        eof = view.empty();
+        return;
+    }
+    fresh.resize(dataCount);
+    row.values = std::make_unique<std::vector<Variant>>(std::move(fresh));
+    row.raw = -1;
+    Calculate(&row);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -795,47 +801,63 @@ void DataSet::Post() {
         if (m.fields[i]->Required() && IsNull(m.edit[i]))
             throw Error("Field \"" + m.fields[i]->FieldName() + "\" must have a value");
     const bool inserting = m.state == DataSetState::Insert;
-    std::string text = m.Expanded(inserting ? SqlKind::Insert : SqlKind::Update);
-    if (text.empty()) throw Error(std::string("Data set ") + m.name + " has no " + (inserting ? "insert" : "update") + " statement");
-    if (!inserting && m.changedOnly) {
-        text = sql::KeepAssignments(text, [&m](std::string_view param) {
-            for (std::size_t i = 0; i < m.dataCount; ++i)
-                if (SameName(m.fields[i]->FieldName(), param)) return !SameValue(m.edit[i], m.old[i]);
-            return true;
-        });
-    }
-    Transaction* tr = nullptr;
-    if (!text.empty()) {
-        tr = &m.UpdateTr();
-        tr->EnsureStarted();
-        Statement& s = m.Prepared(text, *tr);
-        s.Execute(tr->Handle(), m.Values(s, [&](const std::string& n) { return m.Resolve(n, m.edit, m.old); }), nullptr);
-        const std::string refresh = m.Expanded(SqlKind::Refresh);
-        if (m.refreshAfterPost && !refresh.empty()) {
-            Statement& r = m.Prepared(refresh, *tr);
-            auto cursor = r.Open(tr->Handle(), m.Values(r, [&](const std::string& n) { return m.Resolve(n, m.edit, m.edit); }));
-            std::vector<unsigned char> msg(r.OutLength());
-            if (cursor.Next(msg.data())) m.ApplyByName(r, msg.data(), *tr, m.edit);
-            cursor.Close();
-        }
-    }
-    std::vector<Variant> data(m.edit.begin(), m.edit.begin() + static_cast<long>(m.dataCount));
-    if (inserting) {
-        m.rows.push_back(Row{});
-        m.view.insert(m.view.begin() + static_cast<long>(std::min(m.insertAt, m.view.size())), m.rows.size() - 1);
-        m.cur = std::min(m.insertAt, m.view.size() - 1);
-    }
-    Row& row = *m.CurrentRow();
-    row.values = std::make_unique<std::vector<Variant>>(std::move(data));
-    row.raw = -1;
-    m.edit.clear();
-    m.old.clear();
-    m.bof = m.eof = false;
-    m.SetState(DataSetState::Browse);
-    m.Calculate(&row);
+    Transaction* tr = m.WritePosted(m.PostText(inserting));
+    m.KeepPosted(inserting);
     if (m.autoCommit && tr && tr->Active()) tr->Commit();
     m.Notify(&DataSource::NotifyDataChanged);
     m.Fire(DataSetEvent::AfterPost);
+}
+
+// The insert or update statement of a post; for an update of changed columns
+// only, empty when nothing changed.
+std::string DataSet::Impl::PostText(bool inserting) const {
+    std::string text = Expanded(inserting ? SqlKind::Insert : SqlKind::Update);
+    if (text.empty())
+        throw Error("Data set " + name + " has no " + (inserting ? "insert" : "update") + " statement");
+    if (inserting || !changedOnly) return text;
+    return sql::KeepAssignments(text, [this](std::string_view param) {
+        for (std::size_t i = 0; i < dataCount; ++i)
+            if (SameName(fields[i]->FieldName(), param)) return !SameValue(edit[i], old[i]);
+        return true;  // not a field: the data set's own parameter
+    });
+}
+
+// Runs the statement in the update transaction and reads the record back
+// there (the reading transaction would not see it before the commit).
+Transaction* DataSet::Impl::WritePosted(const std::string& text) {
+    if (text.empty()) return nullptr;
+    Transaction& tr = UpdateTr();
+    tr.EnsureStarted();
+    Statement& s = Prepared(text, tr);
+    s.Execute(tr.Handle(), Values(s, [&](const std::string& n) { return Resolve(n, edit, old); }), nullptr);
+    const std::string refresh = Expanded(SqlKind::Refresh);
+    if (refreshAfterPost && !refresh.empty()) {
+        Statement& r = Prepared(refresh, tr);
+        // The record is found by what was just written, its new key included.
+        auto cursor = r.Open(tr.Handle(), Values(r, [&](const std::string& n) { return Resolve(n, edit, edit); }));
+        std::vector<unsigned char> msg(r.OutLength());
+        if (cursor.Next(msg.data())) ApplyByName(r, msg.data(), tr, edit);
+        cursor.Close();
+    }
+    return &tr;
+}
+
+// The edit buffer becomes the record (a new one at its place in the order).
+void DataSet::Impl::KeepPosted(bool inserting) {
+    std::vector<Variant> data(edit.begin(), edit.begin() + static_cast<long>(dataCount));
+    if (inserting) {
+        rows.push_back(Row{});
+        view.insert(view.begin() + static_cast<long>(std::min(insertAt, view.size())), rows.size() - 1);
+        cur = std::min(insertAt, view.size() - 1);
+    }
+    Row& row = *CurrentRow();
+    row.values = std::make_unique<std::vector<Variant>>(std::move(data));
+    row.raw = -1;
+    edit.clear();
+    old.clear();
+    bof = eof = false;
+    SetState(DataSetState::Browse);
+    Calculate(&row);
 }
 
 void DataSet::Cancel() {

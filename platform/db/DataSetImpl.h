@@ -120,6 +120,10 @@ struct DataSet::Impl {
     void ApplyByName(Statement& s, const unsigned char* msg, Transaction& tr, std::vector<Variant>& target);
     void Requery(Transaction& tr);
     void BeginInsert(bool atEnd);
+    std::string PostText(bool inserting) const;
+    Transaction* WritePosted(const std::string& text);
+    void KeepPosted(bool inserting);
+    void RefreshRow(Row& row, Transaction& tr);
 };
 
 }  // namespace db
