@@ -1,0 +1,179 @@
+// The per-session data module: one instance per browser session, the
+// session's single home for data and business state. It owns the database
+// connections and transactions, every data set and statement of the system,
+// the settings record and the card-terminal client. Screens and helpers reach
+// it through UniMainModule() and never keep a reference of their own.
+//
+// The class is large by nature; its implementation is split by area:
+//   MainModule.cpp            session start and end, settings, client facts
+//   MainModuleComponents.cpp  connections, transactions, container, wiring
+//   MainModuleLogin.cpp       sign-in, rights, cash shift, bill lock
+//   MainModuleRestaurant.cpp  halls, tables, seats, menu, open bills, cards
+//   MainModuleBills.cpp       bill header and lines, their events and totals
+//   MainModuleDisplay.cpp     calculated display fields
+//   MainModulePrint.cpp       kitchen tickets and pre-bills
+//   MainModuleShift.cpp       shift report data sets
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appcore/POSSetting.h"
+#include "cardterminal/Privat.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSetsContainer.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/webui/MainModule.h"
+
+class TUniMainModule : public webui::MainModule {
+ public:
+  TUniMainModule();
+  ~TUniMainModule() override;
+
+  // ---- session start and end, settings (MainModule.cpp)
+  void UniGUIMainModuleCreate();
+  void UniGUIMainModuleDestroy();
+  void LoadSetting();
+  bool IsConnected();
+  bool IsLoginConnected();
+  bool isapply() const;
+  std::string ClientInfo() const;
+  void SetDisplayFormats(const std::vector<db::DataSet*>& dataSets);
+  void SetStringList(std::vector<std::string>& list, db::DataSet& dataSet, const std::string& fieldName);
+
+  // ---- sign-in, rights, cash shift, bill lock (MainModuleLogin.cpp)
+  static constexpr int BillOfTableSeat = -3;  // the open bill of a table and seat
+  static constexpr int CurrentBillKey = -1;   // the bill that Doctitle holds now
+  bool LoginCheck(const std::string& APassword, std::string& AMess);
+  bool checkWRights(const std::string& AValue, bool ShowException);
+  db::Variant CheckCashJornal(const std::string& ReturnValue);
+  int PrepareTables();
+  bool LockRecord(int id, bool unlock);
+  bool CheckLockBill(int Value1, int Value2, int Value3);
+  bool LoginDataCheck(const std::string& AUserName, const std::string& APassword, std::string& AMess);
+  std::string CheckCashJoranlState(int AIdx);
+  // Shows a message through the main menu form (the access-denied message);
+  // the main menu installs it when the session starts.
+  std::function<void(const std::string&)> ShowMainMenuMessage;
+
+  // ---- fields of the module
+  webui::PlatformSet uPlat;          // client platforms of this session
+  int PaperWidth = 0;                // 0: 56 mm report templates, 1: 80 mm
+  std::unique_ptr<TPrivat> PrivatBank;
+  std::unique_ptr<TPOSSetting> POSSetting;
+  std::string POSTerminalColor1;     // item colours paid on card terminal 1
+  std::string POSTerminalColor2;     // item colours paid on card terminal 2
+  std::string POSLumboVelmora;       // edition: "velmora" or "lumbo"
+  bool OldMenuStyle = false;
+
+  // ---- connections and transactions
+  db::Database webdatabase;
+  db::Transaction TrRead;
+  db::Transaction TrWrite;
+  db::Transaction DocTr;
+  db::Transaction LockTransaction;
+  db::Database LoginDatabase;
+  db::Transaction LoginReadTr;
+  db::Transaction LoginWriteTr;
+  db::DataSetsContainer DataSetsContainer1;
+  db::DataSet DynSQL;
+
+  // ---- sign-in, rights, shift, lock
+  db::DataSet xf_UserName;
+  db::DataSet LoginSQL;
+  db::DataSet xc_cashjornal;
+  db::Query xc_cashjornal_check;
+  db::DataSet FindLockBill;
+  db::Query LockDocument;
+
+  // ---- restaurant
+  db::DataSet xf_halls;
+  db::DataSet xf_tables;
+  db::DataSet xf_table;
+  db::DataSet ChiarSQL;
+  db::DataSet xf_groups;
+  db::DataSet xf_menu;
+  db::DataSet ActiveBills;
+  db::DataSet BankSQL;
+  db::DataSet DiscountCards;
+  db::DataSet Company;
+
+  // ---- the open bill
+  db::DataSet Doctitle;
+  db::DataSet DocInside;
+  db::Query ApplyDiscount;
+  db::Query SaveInvoice;
+
+  // ---- printing
+  db::DataSet xf_depot_printers;
+  db::DataSet xf_prn_master;
+  db::DataSet xf_prn_slave;
+
+  // ---- shift reports
+  db::DataSet SCashJornalSQL;
+  db::DataSet SCashTotal;
+  db::DataSet SSoldItems;
+  db::DataSet SCanceledItems;
+
+  // ---- stock documents
+  db::DataSet Depots;
+  db::DataSet DepotsAdd;
+  db::DataSet Inventory;
+  db::DataSet InventoryData;
+  db::DataSet InvRec;
+  db::DataSet Invoice04;
+  db::DataSet Dealership04Data;
+  db::DataSet Inv04Rec;
+  db::DataSet Invoice05;
+  db::DataSet Dealership05Data;
+  db::DataSet Inv05Rec;
+
+  // ---- goods receipts
+  db::DataSet Supplier;
+  db::DataSet Invoice01;
+  db::DataSet Dealership01Data;
+  db::DataSet Inv01Rec;
+
+  // ---- item search
+  db::DataSet ItemsSearch_Inv;
+  db::DataSet ItemsSearch_Inv01;
+
+  // ---- data sources
+  db::DataSource DSxf_halls, dsxf_tables, DSChiarSQL, DSxf_groups, DSxf_menu, DSActiveBills,
+      DSDiscountCards, dsDoctitle, dsDocInside, DSxf_depot_printers, DSxf_prn_master,
+      DSSCashJornalSQL, DSSCashTotal, DSSSoldItems, DSSCanceledItems, dsDepots, dsDepotsAdd,
+      DSInventory, DSInventoryData, DSInvRec, DSInvoice04, DSDealership04Data, DSInv04Rec,
+      dsInvoice05, DSDealership05Data, DSInv05Rec, DSSupplier, DSInvoice01, DSDealership01Data,
+      DSInv01Rec, DSItemsSearch_Inv, DSItemsSearch_Inv01;
+
+  // Every data set of the module, for closing them all at session end.
+  std::vector<db::DataSet*> AllDataSets();
+
+ private:
+  // Wiring of the components (MainModuleComponents.cpp).
+  void CreateComponents();
+  void WireTransactions();
+  void WireDataSet(db::DataSet& dataSet, const char* name, db::Transaction& read,
+                   db::Transaction& update, bool autoCommit, bool inContainer);
+  void WireDataSources();
+
+  // Statements by area; each lives in the file of its area.
+  void SetupLoginStatements();
+  void SetupRestaurantStatements();
+  void SetupBillStatements();
+  void SetupPrintStatements();
+  void SetupShiftStatements();
+  void SetupStockStatements();
+
+  // Session facts.
+  void ReadPreferenceCookies();
+};
+
+// The data module of the session whose event is running; nullptr outside a session.
+TUniMainModule* UniMainModule();

@@ -1,0 +1,5 @@
+// Kitchen tickets and guest pre-bills.
+
+#include "appcore/MainModule.h"
+
+void TUniMainModule::SetupPrintStatements() {}

@@ -1,0 +1,5 @@
+// Stock documents, goods receipts and the item search.
+
+#include "appcore/MainModule.h"
+
+void TUniMainModule::SetupStockStatements() {}
