@@ -10,8 +10,13 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/Paths.h"
+#include "platform/webui/Registry.h"
 
 using rtl::WriteLog;
+
+namespace {
+webui::RegisterMainModule<TUniMainModule> mainModuleRegistration;
+}  // namespace
 
 TUniMainModule* UniMainModule() { return webui::CurrentMainModuleAs<TUniMainModule>(); }
 

@@ -5,7 +5,11 @@
 
 #include "appcore/MainModule.h"
 
-TUniMainModule::TUniMainModule() { CreateComponents(); }
+TUniMainModule::TUniMainModule() {
+  CreateComponents();
+  OnCreate = [this](webui::MainModule&) { UniGUIMainModuleCreate(); };
+  OnDestroy = [this](webui::MainModule&) { UniGUIMainModuleDestroy(); };
+}
 
 void TUniMainModule::CreateComponents() {
   WireTransactions();

@@ -1,0 +1,228 @@
+// Starts the real server program from a folder laid out like an installation
+// and checks what a browser and the log see.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// An installation folder with a copy of the program, its settings and log.
+class Installation {
+ public:
+  Installation() : dir_(fs::temp_directory_path() / ("qx-start-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(counter_++))) {
+    fs::create_directories(dir_);
+    fs::copy_file(QX_TABLET, dir_ / "qx_tablet");
+  }
+  ~Installation() {
+    Stop();
+    fs::remove_all(dir_);
+  }
+  void WriteFile(const std::string& name, const std::string& text) {
+    fs::create_directories((dir_ / name).parent_path());
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+  void Start() {
+    const std::string program = (dir_ / "qx_tablet").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  // True once the port accepts connections (within 15 s), false when the
+  // program ended first.
+  bool WaitListening(int port) {
+    for (auto deadline = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < deadline;) {
+      if (const int fd = Connect(port); fd >= 0) {
+        ::close(fd);
+        return true;
+      }
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitStatus_ = status;
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Exit code after the quit signal (or after the program ended by itself).
+  int Stop(int signal = SIGTERM) {
+    if (pid_ > 0) {
+      ::kill(pid_, signal);
+      ::waitpid(pid_, &exitStatus_, 0);
+      pid_ = -1;
+    }
+    return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : 128 + WTERMSIG(exitStatus_);
+  }
+  int WaitExit() {
+    if (pid_ > 0) {
+      ::waitpid(pid_, &exitStatus_, 0);
+      pid_ = -1;
+    }
+    return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : 128 + WTERMSIG(exitStatus_);
+  }
+  std::string Log() const { return ReadAll(dir_ / "qx_tablet.log"); }
+  std::string Stderr() const { return ReadAll(dir_ / "stderr.txt"); }
+  std::string Dir() const { return dir_.string() + "/"; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path dir_;
+  pid_t pid_ = -1;
+  int exitStatus_ = 0;
+};
+
+std::string HttpGet(int port, const std::string& path) {
+  const int fd = Connect(port);
+  if (fd < 0) return {};
+  const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+  ::send(fd, request.data(), request.size(), 0);
+  std::string response;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) response.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return response;
+}
+
+}  // namespace
+
+// Every case that needs the default port runs here, one after the other.
+TEST(ServerStart, DefaultPortWithMissingOrBrokenSettings) {
+  const std::string settings[] = {
+      "",  // no settings file at all
+      "garbage\n[POS Setting]\nPort=abc\nSessionTimeout=soon\n",
+      "[Other]\nPort=9000\n",
+  };
+  for (const std::string& ini : settings) {
+    Installation installation;
+    if (!ini.empty()) installation.WriteFile("qx_tablet.ini", ini);
+    installation.Start();
+    ASSERT_TRUE(installation.WaitListening(8077)) << ini << installation.Stderr();
+    EXPECT_EQ(installation.Stop(), 0) << ini;
+  }
+}
+
+TEST(ServerStart, PortFromPosSettingAndPageWithStyleRules) {
+  Installation installation;
+  const int port = FreePort();
+  installation.WriteFile("qx_tablet.ini", "[pos setting]\nPORT = " + std::to_string(port) + "\n");
+  installation.Start();
+  ASSERT_TRUE(installation.WaitListening(port)) << installation.Stderr();
+
+  const std::string page = HttpGet(port, "/");
+  EXPECT_NE(page.find("<title>Velmora KX Skarbo</title>"), std::string::npos) << page;
+  EXPECT_NE(page.find("width=device-width, initial-scale=1, maximum-scale=1"), std::string::npos);
+  EXPECT_NE(page.find(".x-itemheader"), std::string::npos);
+  EXPECT_NE(page.find(".custom64Glyph .x-icon-el"), std::string::npos);
+  EXPECT_EQ(installation.Stop(SIGINT), 0);
+}
+
+TEST(ServerStart, StyleSheetBesideTheProgramDropsTheBuiltInRules) {
+  Installation installation;
+  const int port = FreePort();
+  installation.WriteFile("qx_tablet.ini", "[POS Setting]\nPort=" + std::to_string(port) + "\n");
+  installation.WriteFile("css/default.css", "body { color: black; }\n");
+  installation.Start();
+  ASSERT_TRUE(installation.WaitListening(port));
+  const std::string page = HttpGet(port, "/");
+  EXPECT_NE(page.find("Velmora KX Skarbo"), std::string::npos);
+  EXPECT_EQ(page.find(".x-itemheader"), std::string::npos);
+  EXPECT_EQ(page.find(".custom64Glyph"), std::string::npos);
+}
+
+TEST(ServerStart, LogsTheSixFrameworkFoldersAtEveryStart) {
+  Installation installation;
+  const int port = FreePort();
+  installation.WriteFile("qx_tablet.ini", "[POS Setting]\nPort=" + std::to_string(port) + "\n");
+  for (int start = 1; start <= 2; ++start) {
+    installation.Start();
+    ASSERT_TRUE(installation.WaitListening(port));
+    ASSERT_EQ(installation.Stop(), 0);
+  }
+  std::vector<std::string> folders;
+  std::istringstream log(installation.Log());
+  for (std::string line; std::getline(log, line);) {
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r');
+    line.pop_back();
+    const auto text = line.find('\t', line.find('\t') + 1);
+    ASSERT_NE(text, std::string::npos) << line;
+    ASSERT_EQ(line.substr(0, text).size(), 19u) << line;  // dd/MM/yyyy TAB HH:mm:ss
+    const std::string message = line.substr(text + 1);
+    if (message.rfind(installation.Dir() + "cgi/", 0) == 0) folders.push_back(message);
+  }
+  const std::string cgi = installation.Dir() + "cgi/";
+  const std::vector<std::string> once = {cgi + "1579_ext/", cgi + "1579_touch/", cgi + "1579_unim/",
+                                         cgi + "1579_uni/", cgi};
+  ASSERT_EQ(folders.size(), 12u);
+  for (int start = 0; start < 2; ++start)
+    for (size_t i = 0; i < once.size(); ++i) EXPECT_EQ(folders[start * 6 + i], once[i]);
+}
+
+TEST(ServerStart, PortInUseGivesOneClearMessageAndFailure) {
+  const int port = FreePort();
+  const int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(blocker, 1), 0);
+
+  Installation installation;
+  installation.WriteFile("qx_tablet.ini", "[POS Setting]\nPort=" + std::to_string(port) + "\n");
+  installation.Start();
+  EXPECT_NE(installation.WaitExit(), 0);
+  EXPECT_NE(installation.Stderr().find(std::to_string(port)), std::string::npos) << installation.Stderr();
+  ::close(blocker);
+}
