@@ -106,8 +106,8 @@ void TUniMainModule::ReadPreferenceCookies() {
 void TUniMainModule::LoadSetting() {
   uPlat = Platforms();
   webdatabase.Close();
-  WriteLog("Setting file \t" + rtl::IniFileName());
-  const rtl::IniFile ini(rtl::IniFileName());
+  WriteLog("Setting file \t" + SettingsFile);
+  const rtl::IniFile ini(SettingsFile);
 
   const std::string dbSection = "Database Setting";
   const int protocol = ini.ReadInteger(dbSection, "Protocol", 0);

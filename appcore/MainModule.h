@@ -71,6 +71,8 @@ class TUniMainModule : public webui::MainModule {
   std::string POSTerminalColor2;     // item colours paid on card terminal 2
   std::string POSLumboVelmora;       // edition: "velmora" or "lumbo"
   bool OldMenuStyle = false;
+  // The settings file read at session start: the one beside the program.
+  std::string SettingsFile;
 
   // ---- connections and transactions
   db::Database webdatabase;

@@ -5,7 +5,9 @@
 
 #include "appcore/MainModule.h"
 
-TUniMainModule::TUniMainModule() {
+#include "platform/rtl/Paths.h"
+
+TUniMainModule::TUniMainModule() : SettingsFile(rtl::IniFileName()) {
   CreateComponents();
   OnCreate = [this](webui::MainModule&) { UniGUIMainModuleCreate(); };
   OnDestroy = [this](webui::MainModule&) { UniGUIMainModuleDestroy(); };
