@@ -13,7 +13,13 @@ namespace {
 webui::RegisterForm<TUnimWaiterLogin> loginFormRegistration;
 
 constexpr int kCookieDays = 40;
-constexpr const char* kDecoration = "images/login.svg";
+// A plate with cutlery, drawn inline so the screen needs no picture files.
+constexpr const char* kDecoration =
+    "data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 76 72'>"
+    "<circle cx='38' cy='36' r='24' fill='%23f2f2f2' stroke='%231985D0' stroke-width='4'/>"
+    "<circle cx='38' cy='36' r='14' fill='none' stroke='%231985D0' stroke-width='2'/>"
+    "<path d='M6 12v20M10 12v20M8 32v30M70 12c-6 4-6 18 0 22v28' stroke='%23555' stroke-width='3' "
+    "fill='none' stroke-linecap='round'/></svg>";
 
 // The selector index a number cookie asks for; fallback when it holds none.
 int CookieIndex(const std::string& text, int fallback) {
