@@ -14,10 +14,7 @@ const char* SizeModeName(SizeMode m) { return m == SizeMode::Big ? "big" : "norm
 MainModule::MainModule() = default;
 MainModule::~MainModule() = default;
 
-webui::Cookies& MainModule::Cookies() {
-  if (!session_) throw Error("main module without a session");
-  return session_->Cookies();
-}
+webui::Cookies& MainModule::Cookies() { return session_ ? session_->Cookies() : detachedCookies_; }
 
 PlatformSet MainModule::Platforms() const {
   return session_ ? session_->Client().platforms : PlatformSet{};

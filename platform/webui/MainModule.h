@@ -35,7 +35,8 @@ class MainModule {
 
   std::function<void(MainModule& sender)> OnCreate, OnDestroy;
 
-  // The session's client.
+  // The session's client. A module without a session (a test, a tool) keeps
+  // cookies of its own.
   webui::Cookies& Cookies();
   PlatformSet Platforms() const;
   BrowserType Browser() const;
@@ -71,6 +72,7 @@ class MainModule {
  private:
   void DisplayChanged();
   Session* session_ = nullptr;
+  webui::Cookies detachedCookies_;
   std::string touchTheme_ = "neptune";
   SizeMode phoneMode_ = SizeMode::Big, tabletMode_ = SizeMode::Big;
   std::string loadingMessage_;

@@ -2,6 +2,7 @@
 // and checks what a browser and the log see.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
