@@ -1,9 +1,11 @@
 #include "platform/webui/ServerModule.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <csignal>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
 
 #include "platform/webui/ClientInfo.h"
 #include "platform/webui/Connection.h"
@@ -68,7 +70,24 @@ void ServerModule::TakeRegisteredClasses() {
   Classes.loginForm = r.forms[1][1].make;
 }
 
+namespace {
+
+sigset_t QuitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
 void ServerModule::Start() {
+  // The quit signals are held from here on (every thread started later
+  // inherits the mask) and taken by Run(), so one that arrives while the
+  // server is still starting is not lost and does not kill the process.
+  const sigset_t quitSignals = QuitSignals();
+  pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
   gInstance = this;
   ServerModuleInit();
   Describe();
@@ -163,17 +182,18 @@ void ServerModule::Quit() {
 }
 
 int ServerModule::Run() {
-  boost::asio::io_context signalsContext;
-  boost::asio::signal_set signals(signalsContext, SIGINT, SIGTERM);
-  signals.async_wait([this](const boost::system::error_code& ec, int) {
-    if (!ec) Quit();
+  std::atomic<bool> done{false};
+  std::thread signalThread([this, &done] {
+    const sigset_t quitSignals = QuitSignals();
+    const timespec slice{0, 200'000'000};
+    while (!done)
+      if (sigtimedwait(&quitSignals, nullptr, &slice) > 0) Quit();
   });
-  std::thread signalThread([&signalsContext] { signalsContext.run(); });
   {
     std::unique_lock lock(quitMutex_);
     quitCv_.wait(lock, [this] { return quit_; });
   }
-  signalsContext.stop();
+  done = true;
   signalThread.join();
   if (http_) http_->Stop();
   if (sessions_) sessions_->StopAll();
