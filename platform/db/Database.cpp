@@ -39,6 +39,8 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
+void Database::Release::operator()(Firebird::IAttachment* attachment) const { attachment->release(); }
+
 Database::Database() = default;
 // (The destructor is here, where Statement is a complete type.)
 
@@ -86,8 +88,8 @@ void Database::Attach(bool create) {
     charset_ = Charset::ForConnection(ParamValue("lc_ctype"));
     fb::Status st;
     const auto len = static_cast<unsigned>(dpb.size());
-    attachment_ = create ? fb::Provider()->createDatabase(&st, databaseName_.c_str(), len, dpb.data())
-                         : fb::Provider()->attachDatabase(&st, databaseName_.c_str(), len, dpb.data());
+    attachment_.reset(create ? fb::Provider()->createDatabase(&st, databaseName_.c_str(), len, dpb.data())
+                             : fb::Provider()->attachDatabase(&st, databaseName_.c_str(), len, dpb.data()));
 }
 
 void Database::Open() { Attach(false); }
@@ -119,8 +121,7 @@ std::exception_ptr Database::NotifyClosing() {
 void Database::Close() {
     if (!Connected()) return;
     const std::exception_ptr failure = NotifyClosing();
-    fb::Ref<Firebird::IAttachment> att(attachment_);
-    attachment_ = nullptr;
+    auto att = std::move(attachment_);
     fb::Status st;
     att->detach(&st);
     att.release();  // detach released it
@@ -130,8 +131,7 @@ void Database::Close() {
 void Database::DropDatabase() {
     if (!Connected()) throw Error("Database is not connected");
     const std::exception_ptr failure = NotifyClosing();
-    fb::Ref<Firebird::IAttachment> att(attachment_);
-    attachment_ = nullptr;
+    auto att = std::move(attachment_);
     fb::Status st;
     att->dropDatabase(&st);
     att.release();
@@ -147,7 +147,7 @@ std::int64_t Database::GenId(const std::string& generator, std::int64_t step, Tr
     // The generator name is program text, never outside input.
     const std::string sql = "select gen_id(" + generator + ", " + std::to_string(step) + ") from rdb$database";
     auto& stmt = genStatements_[sql];
-    if (!stmt) stmt = std::make_unique<Statement>(attachment_, handle, sql, std::vector<std::string>{}, false);
+    if (!stmt) stmt = std::make_unique<Statement>(attachment_.get(), handle, sql, std::vector<std::string>{}, false);
     std::vector<unsigned char> out;
     stmt->Execute(handle, {}, &out);
     const Variant value = stmt->Decode(0, out.data(), handle);

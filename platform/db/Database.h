@@ -74,7 +74,7 @@ public:
 
     // The live attachment, null when not connected (for the layer itself and
     // for benchmarks that compare against the bare client library).
-    Firebird::IAttachment* Handle() const { return attachment_; }
+    Firebird::IAttachment* Handle() const { return attachment_.get(); }
     // Converter of the connection's text when lc_ctype is not UTF-8 (null otherwise).
     const Charset* TextCharset() const { return charset_.get(); }
 
@@ -89,7 +89,10 @@ private:
     std::string name_;
     std::string databaseName_;
     std::vector<std::string> params_;
-    Firebird::IAttachment* attachment_ = nullptr;  // owned: released in Close()
+    struct Release {
+        void operator()(Firebird::IAttachment* attachment) const;
+    };
+    std::unique_ptr<Firebird::IAttachment, Release> attachment_;
     std::unique_ptr<Charset> charset_;
     Transaction* defaultTransaction_ = nullptr;
     Transaction* defaultUpdateTransaction_ = nullptr;

@@ -37,13 +37,14 @@ unsigned char TpbTag(std::string name) {
 
 }  // namespace
 
+void Transaction::Release::operator()(Firebird::ITransaction* transaction) const { transaction->release(); }
+
 Transaction::Transaction(Database* db) { SetDatabase(db); }
 
 Transaction::~Transaction() {
     if (Active()) {
         // Rolled back quietly: the handlers' owners may be gone already.
-        fb::Ref<Firebird::ITransaction> tr(handle_);
-        handle_ = nullptr;
+        auto tr = std::move(handle_);
         try {
             fb::Status st;
             tr->rollback(&st);
@@ -80,7 +81,7 @@ void Transaction::StartTransaction() {
     const auto tpb = BuildTpb();
     if (OnBeforeStart) OnBeforeStart(*this);
     fb::Status st;
-    handle_ = db_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
+    handle_.reset(db_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
 }
 
 void Transaction::Commit() { End(EndAction::Commit, false); }
@@ -93,14 +94,13 @@ void Transaction::End(EndAction action, bool force) {
     fb::Status st;
     if (action == EndAction::Commit) {
         handle_->commit(&st);  // on failure the transaction stays active: the caller may roll back
+        handle_.release();     // commit released the interface
     } else {
         // A failed rollback (a lost connection) still ends the transaction for us.
-        fb::Ref<Firebird::ITransaction> tr(handle_);
-        handle_ = nullptr;
+        auto tr = std::move(handle_);
         tr->rollback(&st);
-        tr.release();
+        tr.release();  // rollback released the interface
     }
-    handle_ = nullptr;  // commit/rollback released the interface
     if (OnAfterEnd) OnAfterEnd(*this, action, force);
 }
 

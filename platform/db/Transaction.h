@@ -4,6 +4,7 @@
 // read, write, wait, nowait, read_committed, rec_version, no_rec_version,
 // concurrency, consistency. An empty list takes the server's defaults.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
     // (transaction, how it ended, forced: ended because the connection closed)
     std::function<void(Transaction&, EndAction, bool)> OnAfterEnd;
 
-    Firebird::ITransaction* Handle() const { return handle_; }
+    Firebird::ITransaction* Handle() const { return handle_.get(); }
 
     void AddClient(TransactionClient* client);
     void RemoveClient(TransactionClient* client);
@@ -72,7 +73,10 @@ private:
     std::string name_;
     Database* db_ = nullptr;
     std::vector<std::string> params_;
-    Firebird::ITransaction* handle_ = nullptr;  // owned
+    struct Release {
+        void operator()(Firebird::ITransaction* transaction) const;
+    };
+    std::unique_ptr<Firebird::ITransaction, Release> handle_;
     std::vector<TransactionClient*> clients_;
 };
 
