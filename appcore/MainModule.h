@@ -62,6 +62,37 @@ class TUniMainModule : public webui::MainModule {
   // the main menu installs it when the session starts.
   std::function<void(const std::string&)> ShowMainMenuMessage;
 
+  // ---- restaurant data sets (MainModuleRestaurant.cpp)
+  // The own-bills condition of ActiveBills: the waiter's name travels as the
+  // parameter OwnUserName, never as statement text.
+  static constexpr const char* ActiveBillsOwnFilter = " and Inv.USERNAME = :OwnUserName";
+  // FILTER1 of ActiveBills: empty, or the own-bills condition for the signed-in user.
+  void FilterActiveBillsByOwner(bool ownOnly);
+
+  // ---- the open bill: events, totals, lock brackets (MainModuleBills.cpp)
+  // The two texts of the macro HowOpen of Doctitle and FindLockBill.
+  static constexpr const char* HowOpenTableSeat = " and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
+  static constexpr const char* HowOpenBill =
+      " and inv.IDKey=:IDBill and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
+  void DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
+  void DocTrBeforeStart(db::Transaction& Sender);
+  void DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction Action, bool Force);
+  void UpdateDiscount();
+  void UpdateTotal();
+
+  // ---- calculated display fields (MainModuleDisplay.cpp)
+  static constexpr const char* PatternAmount = "###.##";       // no mandatory digit: 0 is empty
+  static constexpr const char* PatternPrice = "##0.##";        // 0 is "0"
+  static constexpr const char* PatternQuantity = "##0.#####";  // up to five decimals
+  static constexpr const char* RedOpen = "<font color=\"#FF0000\">";
+  static constexpr const char* RedClose = "</font>";
+  // The opening tag, the text and the closing tag, nothing between them.
+  static std::string RedWrap(const std::string& text);
+  void ChiarSQLCalcFields(db::DataSet& DataSet);
+  void xf_menuCalcFields(db::DataSet& DataSet);
+  void ActiveBillsCalcFields(db::DataSet& DataSet);
+  void DocInsideCalcFields(db::DataSet& DataSet);
+
   // ---- fields of the module
   webui::PlatformSet uPlat;          // client platforms of this session
   int PaperWidth = 0;                // 0: 56 mm report templates, 1: 80 mm
@@ -175,6 +206,19 @@ class TUniMainModule : public webui::MainModule {
 
   // Session facts.
   void ReadPreferenceCookies();
+
+  // Bill lock (MainModuleLogin.cpp).
+  void ReleaseBillLock();
+  bool BillLockingOn();
+
+  // The open bill (MainModuleBills.cpp).
+  void ComputeBillLine();
+  void SetBillHeaderDefaults();
+  void SetNewBillDefaults();
+  void OpenTableBill();
+  void RefreshAfterLineChange();
+  db::Transaction BillTotalTr;  // the short transaction of the bill total, outside the lock brackets
+  db::Query BillTotalSQL;
 };
 
 // The data module of the session whose event is running; nullptr outside a session.
