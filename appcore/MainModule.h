@@ -217,6 +217,9 @@ class TUniMainModule : public webui::MainModule {
   void SetNewBillDefaults();
   void OpenTableBill();
   void RefreshAfterLineChange();
+  void TakeLockBeforeEdit();
+  // While a failed opening is undone, nothing may take the lock again.
+  bool billLockSuspended_ = false;
   db::Transaction BillTotalTr;  // the short transaction of the bill total, outside the lock brackets
   db::Query BillTotalSQL;
 };

@@ -295,7 +295,6 @@ begin
   end
 end)SQL";
 
-bool IsNullOr(const db::Field& f, int value) { return f.IsNull() || f.AsInteger() == value; }
 bool Equals(const db::Field& f, int value) { return !f.IsNull() && f.AsInteger() == value; }
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   return db::SameName(a, b);
@@ -400,7 +399,7 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
     if (Event == E::OnNewRecord) SetNewBillDefaults();
     if (Event == E::AfterOpen && hasBill()) LockRecord(CurrentBillKey, false);
     if (Event == E::BeforeClose && hasBill()) LockRecord(CurrentBillKey, true);
-    if (changed || Event == E::AfterCancel) {
+    if ((changed || Event == E::AfterCancel) && !billLockSuspended_) {
       UpdateDiscount();
       UpdateTotal();
     }
@@ -495,6 +494,7 @@ void TUniMainModule::OpenTableBill() {
       h.Append();
       h.FieldByName("IDCURRENCY").SetAsString("UAH");
     } else {
+      TakeLockBeforeEdit();
       h.Edit();
       if (h.FieldByName("IDDATE").IsNull() || h.FieldByName("IDDATE").AsDate() != rtl::DateTime::Now().DateOnly())
         h.FieldByName("IDDATE").SetValue(Today());
@@ -510,17 +510,31 @@ void TUniMainModule::OpenTableBill() {
     }
     h.Post();
   } catch (...) {
-    // Another session created or holds the bill meanwhile: leave no half-made
-    // row behind, and let the caller report the failure.
-    if (h.State() == db::DataSetState::Insert || h.State() == db::DataSetState::Edit) {
-      try {
+    // Another session created or holds the bill meanwhile. The bill is not
+    // opened: undo the half-made row without writing to the other session's
+    // bill or taking its lock, and let the caller report the failure.
+    billLockSuspended_ = true;
+    try {
+      if (h.State() == db::DataSetState::Insert || h.State() == db::DataSetState::Edit) {
         h.Cancel();
-      } catch (const std::exception& e) {
-        WriteLog(e.what());
       }
+      h.Close();
+    } catch (const std::exception& e) {
+      WriteLog(e.what());
     }
+    billLockSuspended_ = false;
+    ReleaseBillLock();
     throw;
   }
+}
+
+// The bill opened for its table and seat is first locked, so that a session
+// that comes second is refused before it writes to a bill it cannot hold.
+void TUniMainModule::TakeLockBeforeEdit() {
+  if (!Company.Active()) Company.Open();
+  if (!BillLockingOn()) return;
+  LockDocument.ParamByName("IDKey").SetValue(Doctitle.FieldByName("IDKEY").Value());
+  LockDocument.ExecQuery();  // a lock conflict reaches the caller
 }
 
 void TUniMainModule::UpdateDiscount() {

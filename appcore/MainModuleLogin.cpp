@@ -250,6 +250,10 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
     return false;
   }
   db::Variant bill;
+  if (billLockSuspended_) {
+    ReleaseBillLock();
+    return false;
+  }
   if (id != CurrentBillKey) bill = db::Variant{std::int64_t{id}};
   else if (Doctitle.Active() && !Doctitle.IsEmpty()) bill = Doctitle.FieldByName("IDKey").Value();
   if (db::IsNull(bill)) {

@@ -545,6 +545,11 @@ CREATE TABLE INVOICE03 (
 );
 CREATE INDEX IX_INVOICE03_SHIFT ON INVOICE03 (IDCASHJORNAL, IDSAVE);
 CREATE INDEX IX_INVOICE03_TABLE ON INVOICE03 (XF_TABLE, XF_CHAIR);
+/* A table and seat have at most one open bill in a shift. Sessions that open
+   the same empty seat at the same moment would otherwise each create one;
+   the key is empty (and so not unique) once the bill is saved or cancelled. */
+CREATE UNIQUE INDEX UX_INVOICE03_OPEN_SEAT ON INVOICE03 COMPUTED BY
+  (IIF(IDSAVE = 0, IDCASHJORNAL || '/' || XF_TABLE || '/' || XF_CHAIR, NULL));
 CREATE INDEX IX_INVOICE03_DATE ON INVOICE03 (IDDATE);
 
 /* Payments of a bill: IDMASTERTYPE 1 certificate, 2 bonuses. */

@@ -1,0 +1,111 @@
+// The bill lock between sessions: each module has its own connection, as
+// each browser session has.
+
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+#include "BillTestSupport.h"
+
+namespace {
+
+using namespace billtest;
+
+class LockTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { database = new DemoDatabase; }
+  static void TearDownTestSuite() {
+    delete database;
+    database = nullptr;
+  }
+  std::unique_ptr<TUniMainModule> Session(const std::string& password) {
+    auto m = NewModule(database->File());
+    SignInAndCheckShift(*m, password);
+    return m;
+  }
+  // What the tables screen does before it opens a table's bill.
+  static bool TryOpen(TUniMainModule& m, int table, int seat) {
+    if (!m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat)) return false;
+    OpenTableSeat(m, table, seat);
+    return true;
+  }
+  static DemoDatabase* database;
+};
+DemoDatabase* LockTest::database = nullptr;
+
+TEST_F(LockTest, SecondSessionIsRefusedWhileTheFirstHoldsTheBill) {
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 103, 2));
+  const int bill = first->Doctitle.FieldByName("IDKEY").AsInteger();
+  EXPECT_TRUE(first->LockTransaction.Active());
+
+  EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 103, 2));
+  EXPECT_FALSE(second->CheckLockBill(bill, 103, 2));
+  EXPECT_TRUE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 103, 1));  // another seat is free
+  EXPECT_FALSE(second->LockTransaction.Active());  // a trial keeps no lock
+
+  first->Doctitle.Close();  // leaving the order screen releases the bill
+  EXPECT_FALSE(first->LockTransaction.Active());
+  EXPECT_TRUE(second->CheckLockBill(bill, 103, 2));
+  EXPECT_TRUE(TryOpen(*second, 103, 2));
+  EXPECT_EQ(second->Doctitle.FieldByName("IDKEY").AsInteger(), bill);
+}
+
+TEST_F(LockTest, OwnWritesSucceedWhileTheSessionHoldsItsBill) {
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 104, 2));
+  AddLine(*first, 1020);
+  AddLine(*first, 1012);
+  first->Doctitle.Edit();
+  first->Doctitle.FieldByName("IDPARAM").SetAsInteger(1);
+  first->Doctitle.Post();
+  first->DocInside.First();
+  first->DocInside.Delete();
+  EXPECT_EQ(first->Doctitle.FieldByName("SALEAMOUNT").AsDecimal(), rtl::Decimal(45));
+  EXPECT_EQ(first->Doctitle.FieldByName("IDPARAM").AsInteger(), 1);
+  EXPECT_TRUE(first->LockTransaction.Active());  // taken again after every write
+  EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 104, 2));
+}
+
+TEST_F(LockTest, WithLockingSwitchedOffNothingIsLocked) {
+  database->Exec("update company set op16 = 0");
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 104, 3));
+  EXPECT_FALSE(first->LockTransaction.Active());
+  EXPECT_TRUE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 104, 3));
+  EXPECT_TRUE(TryOpen(*second, 104, 3));
+  AddLine(*first, 1020);  // both may write
+  AddLine(*second, 1020);
+  database->Exec("update company set op16 = 1");
+}
+
+TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
+  constexpr int kSessions = 50;
+  std::vector<std::unique_ptr<TUniMainModule>> modules;
+  for (int i = 0; i < kSessions; ++i) modules.push_back(Session(i % 2 ? "2222" : "5555"));
+  std::barrier start(kSessions);
+  std::vector<std::thread> threads;
+  for (auto& m : modules)
+    threads.emplace_back([&start, &m] {
+      start.arrive_and_wait();
+      try {
+        TryOpen(*m, 105, 4);
+      } catch (const std::exception&) {
+        m->Doctitle.Close();  // the order screen stays closed after a failed open
+      }
+    });
+  for (auto& t : threads) t.join();
+
+  int holders = 0;
+  for (auto& m : modules) holders += m->LockTransaction.Active() ? 1 : 0;
+  EXPECT_EQ(holders, 1);
+  EXPECT_EQ(database->Int("select count(*) from invoice03 where idcashjornal = 2 and idsave = 0"
+                          " and xf_table = 105 and xf_chair = 4"),
+            1);
+  modules.clear();  // every session ends; the bill is free again
+  auto late = Session("2222");
+  EXPECT_TRUE(TryOpen(*late, 105, 4));
+}
+
+}  // namespace
