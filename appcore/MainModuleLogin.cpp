@@ -162,7 +162,8 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
 }
 
 bool TUniMainModule::checkWRights(const std::string& AValue, bool ShowException) {
-  if (!xf_UserName.Active()) return false;
+  // Nobody signed in (also after a sign-in that found nobody): no message.
+  if (!xf_UserName.Active() || xf_UserName.IsEmpty()) return false;
   xf_UserName.Refresh();  // changes of type and rights count at once
 
   bool held = false;

@@ -152,6 +152,9 @@ TEST_F(RightsTest, DeniedMessageNamesTheKeyThroughTheMainMenu) {
 TEST_F(RightsTest, NobodySignedInHoldsNothingAndSeesNoMessage) {
   module->ShowMainMenuMessage = [this](const std::string& text) { shown.push_back(text); };
   EXPECT_FALSE(module->checkWRights("lmbresource.lmb_invoiceinv", true));
+  std::string message;
+  EXPECT_FALSE(module->LoginCheck("0000", message));  // a sign-in that found nobody
+  EXPECT_FALSE(module->checkWRights("lmbresource.lmb_invoiceinv", true));
   EXPECT_TRUE(shown.empty());
 }
 
