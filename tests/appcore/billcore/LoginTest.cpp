@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "BillTestSupport.h"
+#include "DatabaseBuilder.h"
+#include <filesystem>
 #include "appcore/LangText.h"
 
 namespace {
@@ -219,6 +221,51 @@ TEST_F(LoginTest, ShiftStateTexts) {
   EXPECT_NE(m->CheckCashJoranlState(2).find("Нема відкритої зміна"), std::string::npos);
   m->CheckCashJornal("IDCLOSE");
   EXPECT_EQ(m->CheckCashJoranlState(1).rfind("Зміну було відкрито ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Sign-in against the login database, which points the business connection
+// to the tenant's database.
+TEST(LoginDataCheck, FindsTheTenantByNameAndPasswordOnly) {
+  DemoDatabase business;
+  const std::string loginFile = business.File() + ".login.fdb";
+  BuildLoginDatabase(loginFile);
+  {
+    db::Database login;
+    login.SetDatabaseName(loginFile);
+    login.Params() = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+    login.Open();
+    db::Transaction tr(&login);
+    tr.UseReadCommittedPreset();
+    db::Query q(&login, &tr);
+    q.SetSQL("insert into logins (idkey, username, upassword, dataserver, datafile, datauser, datacodepage)"
+             " values (1, 'Tenant', 's3cret''x', 'nohost.invalid', '/nowhere.fdb', 'SYSDBA', 'UTF8')");
+    q.ExecQuery();
+    tr.Commit();
+  }
+  auto m = NewModule(business.File());
+  m->LoginDatabase.SetDatabaseName(loginFile);
+  m->LoginDatabase.Params() = {"user_name=SYSDBA", "lc_ctype=UTF8"};
+
+  std::string message;
+  for (const auto& [user, password] : std::vector<std::pair<std::string, std::string>>{
+           {"Tenant", "wrong"}, {"Tenant", "' or '1'='1"}, {"' or '1'='1", "' or '1'='1"}, {"Other", "s3cret'x"}}) {
+    message.clear();
+    EXPECT_FALSE(m->LoginDataCheck(user, password, message)) << user << " / " << password;
+    EXPECT_EQ(message, GetLangText("PASSWORDISINCORRECT")) << user << " / " << password;
+  }
+  EXPECT_TRUE(m->webdatabase.Connected());  // untouched while nobody is found
+
+  message.clear();
+  EXPECT_FALSE(m->LoginDataCheck("TENANT", "s3cret'x", message));  // found; its server cannot be reached
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(m->webdatabase.DatabaseName(), "nohost.invalid:/nowhere.fdb");
+  EXPECT_EQ(m->webdatabase.ParamValue("user_name"), "SYSDBA");
+  EXPECT_FALSE(m->LoginSQL.FieldByName("LASTUPDATE").IsNull());
+  std::filesystem::remove(loginFile);
 }
 
 }  // namespace
