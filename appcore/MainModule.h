@@ -62,13 +62,6 @@ class TUniMainModule : public webui::MainModule {
   // the main menu installs it when the session starts.
   std::function<void(const std::string&)> ShowMainMenuMessage;
 
-  // ---- restaurant data sets (MainModuleRestaurant.cpp)
-  // The own-bills condition of ActiveBills: the waiter's name travels as the
-  // parameter OwnUserName, never as statement text.
-  static constexpr const char* ActiveBillsOwnFilter = " and Inv.USERNAME = :OwnUserName";
-  // FILTER1 of ActiveBills: empty, or the own-bills condition for the signed-in user.
-  void FilterActiveBillsByOwner(bool ownOnly);
-
   // ---- the open bill: events, totals, lock brackets (MainModuleBills.cpp)
   // The two texts of the macro HowOpen of Doctitle and FindLockBill.
   static constexpr const char* HowOpenTableSeat = " and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";

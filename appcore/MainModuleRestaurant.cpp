@@ -200,10 +200,3 @@ void TUniMainModule::SetupRestaurantStatements() {
 
   Company.SetSelectSQL("Select * from Company");
 }
-
-void TUniMainModule::FilterActiveBillsByOwner(bool ownOnly) {
-  ActiveBills.SetMacro("FILTER1", ownOnly ? ActiveBillsOwnFilter : "");
-  if (!ownOnly) return;
-  const bool signedIn = xf_UserName.Active() && !xf_UserName.IsEmpty();
-  ActiveBills.ParamByName("OwnUserName").SetValue(signedIn ? xf_UserName.FieldByName("TEXT").Value() : db::Variant{});
-}

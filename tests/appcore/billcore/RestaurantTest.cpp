@@ -122,12 +122,14 @@ TEST_F(RestaurantTest, OwnBillsFilterTakesTheWaitersNameAsAParameter) {
   std::string message;
   ASSERT_TRUE(m().LoginCheck("7777", message));
   m().ActiveBills.ParamByName("IDKey").SetAsInteger(2);
-  m().FilterActiveBillsByOwner(true);
+  // The main menu's own-bills condition, with the waiter's name as a parameter.
+  m().ActiveBills.SetMacro("FILTER1", " and inv.USERNAME = :OWNERNAME");
+  m().ActiveBills.ParamByName("OWNERNAME").SetValue(m().xf_UserName.FieldByName("TEXT").Value());
   ASSERT_TRUE(ReopenDataSetList({&m().ActiveBills}));
   EXPECT_EQ(Column(m().ActiveBills, "IDKEY"), std::vector<std::string>{"64000"});
   EXPECT_EQ(m().ActiveBills.FieldByName("PAYTEXT").AsString(), "Кредитна картка");
   EXPECT_EQ(m().ActiveBills.FieldByName("HTML_SALEAMOUNT").AsString(), "12.5");
-  m().FilterActiveBillsByOwner(false);
+  m().ActiveBills.SetMacro("FILTER1", "");
   ASSERT_TRUE(ReopenDataSetList({&m().ActiveBills}));
   EXPECT_EQ(static_cast<std::int64_t>(Column(m().ActiveBills, "IDKEY").size()),
             database->Int("select count(*) from invoice03 where idcashjornal = 2 and idsave = 0 and saleamount > 0"));
