@@ -83,9 +83,6 @@ Variant DataSet::Impl::Resolve(const std::string& name, const std::vector<Varian
     if (name.size() > 4 && SameName(std::string_view(name).substr(0, 4), "OLD_")) {
         if (int i = fieldIndex(std::string_view(name).substr(4)); i >= 0) return before[static_cast<std::size_t>(i)];
     }
-    if (name.size() > 4 && SameName(std::string_view(name).substr(0, 4), "NEW_")) {
-        if (int i = fieldIndex(std::string_view(name).substr(4)); i >= 0) return current[static_cast<std::size_t>(i)];
-    }
     if (const Param* p = params.Find(name)) return p->Value();
     return {};
 }

@@ -497,7 +497,7 @@ TEST_F(DataSetTest, MovingAwayPostsAChangedRecordAndDropsAnUntouchedNewOne) {
 TEST_F(DataSetTest, OldParametersCarryTheValuesBeforeTheEdit) {
     DataSet ds;
     SetUpItems(ds);
-    ds.SetUpdateSQL("update ITEMS set IDKEY = :IDKEY, TEXT = :new_text where IDKEY = :old_idkey and TEXT = :OLD_TEXT");
+    ds.SetUpdateSQL("update ITEMS set IDKEY = :IDKEY, TEXT = :Text where IDKEY = :old_idkey and TEXT = :OLD_TEXT");
     ds.Open();
     ds.Last();
     ds.Edit();
