@@ -417,6 +417,9 @@ function buildButton(node, ctx) {
 
 function applyButton(node, p) {
   node.button.setAttribute('color', uiColors[p.ui] || 'medium');
+  const f = p.font || {};
+  if (f.color) node.button.style.setProperty('--color', f.color);
+  else node.button.style.removeProperty('--color');
   node.button.disabled = p.enabled === false;
   node.caption.textContent = p.caption || '';
   node.img.hidden = !p.image;

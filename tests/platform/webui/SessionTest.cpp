@@ -69,10 +69,30 @@ class TMain : public webui::Form {
         gRec->Log("creation under way refused");
       }
     };
+    // A long-running handler (a card terminal waiting) that shows its
+    // progress at once and lets the stop button run while it waits.
+    auto* status = AddNamed<webui::Label>("Status");
+    auto* run = AddNamed<webui::Button>("Run");
+    run->OnClick = [this, status](webui::Control&) {
+      stop = false;
+      status->SetCaption("working");
+      webui::PushChanges();
+      while (!stop) {
+        webui::ProcessPendingMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      gRec->Log("run stopped");
+    };
+    auto* stopButton = AddNamed<webui::Button>("Stop");
+    stopButton->OnClick = [this](webui::Control&) {
+      stop = true;
+      gRec->Log("stop pressed");
+    };
     auto* fail = AddNamed<webui::Button>("Fail");
     fail->OnClick = [](webui::Control&) { throw std::runtime_error("it broke"); };
     OnDestroy = [](webui::Control&) { gRec->Log("main form freed"); };
   }
+  bool stop = false;
 };
 
 class TModule : public webui::MainModule {
@@ -96,7 +116,7 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop"}) ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -150,6 +170,16 @@ TEST_F(SessionTest, WaitingMessageLetsOtherEventsRunMeanwhile) {
   EXPECT_EQ(rec_.LogLines().back(), "handler returned");
   Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
   ASSERT_TRUE(rec_.WaitLog("wait over"));
+}
+
+TEST_F(SessionTest, PendingEventsRunWhileAHandlerWorksAndItsProgressIsPushed) {
+  Send(Click(ids_["Run"]));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return m.dump().find("\"working\"") != std::string::npos; });
+  ASSERT_FALSE(m.is_null()) << "progress pushed while the handler runs";
+  Send(Click(ids_["Stop"]));
+  ASSERT_TRUE(rec_.WaitLog("run stopped"));
+  auto log = rec_.LogLines();
+  EXPECT_LT(std::find(log.begin(), log.end(), "stop pressed"), std::find(log.begin(), log.end(), "run stopped"));
 }
 
 TEST_F(SessionTest, FormAccessorGivesOneInstancePerSession) {
