@@ -242,7 +242,7 @@ TEST(LoginDataCheck, FindsTheTenantByNameAndPasswordOnly) {
     tr.UseReadCommittedPreset();
     db::Query q(&login, &tr);
     q.SetSQL("insert into logins (idkey, username, upassword, dataserver, datafile, datauser, datacodepage)"
-             " values (1, 'Tenant', 's3cret''x', 'nohost.invalid', '/nowhere.fdb', 'SYSDBA', 'UTF8')");
+             " values (1, 'Tenant', 's3cret''x', '127.0.0.1/1', '/nowhere.fdb', 'SYSDBA', 'UTF8')");
     q.ExecQuery();
     tr.Commit();
   }
@@ -260,9 +260,9 @@ TEST(LoginDataCheck, FindsTheTenantByNameAndPasswordOnly) {
   EXPECT_TRUE(m->webdatabase.Connected());  // untouched while nobody is found
 
   message.clear();
-  EXPECT_FALSE(m->LoginDataCheck("TENANT", "s3cret'x", message));  // found; its server cannot be reached
+  EXPECT_FALSE(m->LoginDataCheck("TENANT", "s3cret'x", message));  // found; its server (a closed port) cannot be reached
   EXPECT_EQ(message, "");
-  EXPECT_EQ(m->webdatabase.DatabaseName(), "nohost.invalid:/nowhere.fdb");
+  EXPECT_EQ(m->webdatabase.DatabaseName(), "127.0.0.1/1:/nowhere.fdb");
   EXPECT_EQ(m->webdatabase.ParamValue("user_name"), "SYSDBA");
   EXPECT_FALSE(m->LoginSQL.FieldByName("LASTUPDATE").IsNull());
   std::filesystem::remove(loginFile);
