@@ -81,7 +81,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     info.userAgent = Header(req, http::field::user_agent);
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
-    if (!ec) info.remoteAddress = ep.address().to_string();
+    if (!ec) {
+      auto address = ep.address();
+      // A v4 client on the dual-stack listener shows as its plain v4 address.
+      if (address.is_v6() && address.to_v6().is_v4_mapped())
+        address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+      info.remoteAddress = address.to_string();
+    }
     return info;
   }
 

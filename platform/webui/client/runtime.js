@@ -79,6 +79,7 @@ export function send(message) {
 
 // An event of a control; the loading message shows when the answer is slow.
 export function sendEvent(id, ev, data = {}) {
+  if (!state.nodes.has(id)) return;  // a control that left the page (a blur after its form closed)
   if (!send({ t: 'ev', id, ev, ...data })) return;
   if (ev === 'change' || ev === 'focus' || ev === 'blur') return;
   state.pending++;
