@@ -42,13 +42,15 @@ nlohmann::json Refusal(const std::string& reason) {
   return {{"t", "refused"}, {"reason", reason}};
 }
 
+// Only what the user does counts as contact: an open page that nobody
+// touches lets its session time out.
 void Dispatch(Session& session, const std::string& text) {
-  session.Touch();
   nlohmann::json msg = nlohmann::json::parse(text, nullptr, false);
   if (msg.is_discarded() || !msg.is_object() || !IsShortText(msg, "t"))
     return session.SendNow(Refusal("malformed message"));
   const std::string& type = msg["t"].get_ref<const std::string&>();
   if (type == "ping") return;
+  session.Touch();
   if (type == "ev") {
     if (!IsShortText(msg, "id") || !IsShortText(msg, "ev"))
       return session.SendNow(Refusal("malformed event"));

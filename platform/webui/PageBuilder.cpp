@@ -1,7 +1,5 @@
 #include "platform/webui/PageBuilder.h"
 
-#include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/webui/Control.h"
@@ -45,10 +43,8 @@ std::string Head(const ServerModule& s) {
 }  // namespace
 
 std::string BuildPage(const ServerModule& s, const std::string& sessionId) {
-  int ping = std::clamp(s.SessionTimeout / 3, 1000, 30000);
   nlohmann::json start = {
       {"session", sessionId},
-      {"pingMs", ping},
       {"ajaxTimeout", s.AjaxTimeout},
       {"locale", s.ExtLocale},
       {"messages",

@@ -126,6 +126,22 @@ test('after a lost connection the same screen comes back', { timeout: 60000 }, a
   await page.context().close();
 });
 
+test('buttons stand at their places in a scroll box, with badges and fonts', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, tablet);
+  await login(page);
+  await tap(page, 'BHall');
+  await page.waitForSelector('.wu-form.wu-top [data-name="HallScr1"]');
+  const box = await control(page, 'HallScr1').boundingBox();
+  const t3 = await control(page, 'Table3').boundingBox();
+  assert.deepEqual([Math.round(t3.x - box.x), Math.round(t3.y - box.y), Math.round(t3.width)], [220, 110, 80]);
+  assert.equal(await control(page, 'Table2').locator('.wu-badge').innerText(), '12.50 Anna');
+  assert.equal(await control(page, 'Table2').evaluate((e) => getComputedStyle(e).fontWeight), '700');
+  await tap(page, 'Table2');
+  await page.waitForSelector('.wu-form.wu-top [data-name="Result"]');
+  await until(async () => (await text(page, 'Result')) === 'table 2', 'picked table');
+  await page.context().close();
+});
+
 test('two browsers have separate sessions', { timeout: 60000 }, async () => {
   const first = await openPage(browser, app.url, phone);
   const second = await openPage(browser, app.url, tablet);
@@ -151,4 +167,23 @@ test('saving the theme writes the cookie and restarts the session', { timeout: 6
   assert.ok(theme.expires * 1000 > Date.now() + 39 * 86400000, 'kept about 40 days');
   await until(async () => (await page.locator('ion-app').getAttribute('mode')) === 'ios', 'ios mode');
   await page.context().close();
+});
+
+test('an untouched page times out and starts a new session on request', { timeout: 60000 }, async () => {
+  const short = await startProgram({
+    program: 'webui_demo',
+    ini: ({ port }) => `[POS Setting]\nPort=${port}\nSessionTimeout=1500\n`,
+  });
+  try {
+    const page = await openPage(browser, short.url, phone);
+    await page.waitForSelector('.wu-overlay:not([hidden])', { timeout: 15000 });
+    assert.match(await page.locator('.wu-overlay').innerText(), /Invalid session or session timeout/);
+    const reloaded = page.waitForEvent('load');
+    await page.locator('.wu-overlay ion-button').click();
+    await reloaded;
+    await page.waitForSelector('.wu-form.wu-top [data-name="mPassword"]');
+    await page.context().close();
+  } finally {
+    await short.stop();
+  }
 });

@@ -39,7 +39,6 @@ function init() {
   applyDisplay(state.display);
   connect();
   window.addEventListener('resize', debounce(sendSize, 150));
-  setInterval(() => send({ t: 'ping' }), start.pingMs || 30000);
 }
 
 // --- connection ---------------------------------------------------------------

@@ -79,6 +79,34 @@ class TfrmAsk : public webui::Form {
   webui::Edit* Note;
 };
 
+// A hall: a tab with a scroll box and table buttons at their positions.
+class THall : public webui::Form {
+ public:
+  THall() {
+    SetCaption("Hall");
+    auto* tabs = AddNamed<webui::TabPanel>("HallTabs");
+    tabs->SetAlign(webui::Align::Client);
+    auto* sheet = tabs->AddSheet("Main hall");
+    auto* box = sheet->AddNamed<webui::ScrollBox>("HallScr1");
+    box->SetAlign(webui::Align::Client);
+    box->SetShowIndicators(true);
+    for (int i = 0; i < 3; ++i) {
+      auto* table = box->AddNamed<webui::Button>("Table" + std::to_string(i + 1));
+      table->SetBounds(20 + i * 100, 30 + i * 40, 80, 80);
+      table->SetCaption("T" + std::to_string(i + 1));
+      table->SetTag(i + 1);
+      table->OnClick = [this](webui::Control& sender) {
+        Picked = static_cast<int>(sender.Tag());
+        Close();
+      };
+    }
+    auto* busy = static_cast<webui::Button*>(box->FindChild("Table2"));
+    busy->SetBadgeText("12.50 Anna");
+    busy->SetFont({.bold = true, .color = webui::RgbColor(255, 0, 0)});
+  }
+  int Picked = 0;
+};
+
 class TMainForm : public webui::Form {
  public:
   TMainForm() {
@@ -99,6 +127,13 @@ class TMainForm : public webui::Form {
     AddButton(row, "BConfirm", "Confirm", [this] { ConfirmClick(); });
     AddButton(row, "BPrompt", "Prompt", [this] { PromptClick(); });
     AddButton(row, "BWait", "Wait", [this] { WaitClick(); });
+    AddButton(row, "BHall", "Hall", [this] {
+      auto* hall = webui::GetFormInstance<THall>();
+      hall->OnClose = [this](webui::Form& f, webui::CloseAction&) {
+        Result->SetCaption("table " + std::to_string(static_cast<THall&>(f).Picked));
+      };
+      hall->ShowPage();
+    });
     Grid = AddNamed<webui::ListGrid>("Grid");
     Grid->SetAlign(webui::Align::Client);
     Grid->AddColumn("NAME", "Name");
