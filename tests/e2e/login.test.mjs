@@ -1,0 +1,111 @@
+// Sign-in and the main menu in a real browser against qx_tablet on a demo
+// database: texts, preferences in cookies, rights and the cash-shift check.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
+import { startServer, tap, text, until, messageBox, typePassword, signIn } from './system.mjs';
+
+let browser;
+const servers = [];
+
+async function server(pos) {
+  const app = await startServer(pos);
+  servers.push(app);
+  return app;
+}
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const app of servers) {
+    const result = await app.stop();
+    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+  }
+});
+
+const selected = (page, name) => control(page, name).locator('select').evaluate((s) => s.options[s.selectedIndex]?.text);
+
+test('a device without cookies signs in with Enter on a phone and a tablet', { timeout: 90000 }, async () => {
+  const app = await server();
+  for (const viewport of [phone, tablet]) {
+    const page = await openPage(browser, app.url, viewport);
+    await until(async () => (await text(page, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');
+    assert.equal(await selected(page, 'UnimSelectLang'), 'Українська');
+    assert.equal(await selected(page, 'UnimSelectTheme'), 'neptune');
+    assert.equal(await selected(page, 'UnimSelectMode'), 'Normal');
+    await signIn(page, ' 2222 ');
+    assert.match(await page.locator('.wu-form.wu-top ion-title').innerText(), /Андрій Мельник/);
+    assert.equal(await text(page, 'UnimBitBtn1'), 'Столи');
+    assert.ok(await control(page, 'UnimBitBtn1').isVisible());
+    assert.ok(!(await control(page, 'InvList').isVisible()), 'stock buttons are hidden in the restaurant edition');
+    await page.context().close();
+  }
+});
+
+test('a wrong password and a blocked user stay on the sign-in screen', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  const cases = [
+    ["x' or '1'='1", 'Пароль не вірний'],
+    ['4444', 'Доступ заблоковано'],
+  ];
+  for (const [password, message] of cases) {
+    await typePassword(page, password);
+    await tap(page, 'BLogin');
+    assert.match(await messageBox(page), new RegExp(message));
+    assert.equal(await control(page, 'mPassword').locator('input').inputValue(), '', 'the field is emptied');
+  }
+  await page.context().close();
+});
+
+test('saved preferences become cookies and restart the session in that language', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await until(async () => (await text(page, 'BLogin')) === 'Вхід', 'Ukrainian first');
+  await page.locator('.wu-tab').nth(1).click();
+  await control(page, 'UnimSelectLang').locator('select').selectOption({ label: 'English' });
+  await control(page, 'UnimSelectTheme').locator('select').selectOption({ label: 'ios' });
+  await control(page, 'UnimSelectMode').locator('select').selectOption({ label: 'Big' });
+  await tap(page, 'BSave');
+  await until(async () => (await text(page, 'BLogin').catch(() => '')) === 'Login', 'English after the restart');
+  const cookies = Object.fromEntries((await page.context().cookies()).map((c) => [c.name, c]));
+  assert.equal(cookies._lang.value, '3');
+  assert.equal(cookies._theme.value, 'ios');
+  assert.equal(cookies._view.value, '1');
+  for (const name of ['_lang', '_theme', '_view']) {
+    assert.equal(cookies[name].path, '/');
+    const days = (cookies[name].expires * 1000 - Date.now()) / 86400000;
+    assert.ok(days > 38 && days <= 40, `${name} lasts 40 days, got ${days}`);
+  }
+  assert.equal(await selected(page, 'UnimSelectLang'), 'English');
+  await page.context().close();
+});
+
+test('the stock edition shows the five stock buttons only', { timeout: 60000 }, async () => {
+  const app = await server({ POSLumboVelmora: 'lumbo' });
+  const page = await openPage(browser, app.url, tablet);
+  await signIn(page, '3333');
+  for (const name of ['InvList', 'Inv01List', 'UnimBitBtn2', 'UnimBitBtn4', 'UnimBitBtn5'])
+    assert.ok(await control(page, name).isVisible(), name);
+  assert.ok(!(await control(page, 'UnimBitBtn1').isVisible()));
+  await page.context().close();
+});
+
+test('rights and the cash shift guard the restaurant screens', { timeout: 60000 }, async () => {
+  const app = await server();
+  const clerk = await openPage(browser, app.url, phone);
+  await signIn(clerk, '3333');
+  await tap(clerk, 'UnimBitBtn1');
+  assert.match(await messageBox(clerk), /Дана функція не доступна \[Продаж\]/);
+  await clerk.context().close();
+
+  const noShift = await server({ Vel_terminal_name: 'kassa 9' });
+  const waiter = await openPage(browser, noShift.url, phone);
+  await signIn(waiter, '2222');
+  await tap(waiter, 'UnimBitBtn1');
+  assert.match(await messageBox(waiter), /Помилка! Відкрийте торгову зміну на основновному терміналі!/);
+  await waiter.context().close();
+});

@@ -1,0 +1,77 @@
+// Helpers for the browser tests of the system itself: a server on a fresh
+// demo database, taps, texts and message boxes.
+import { execFile } from 'node:child_process';
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import assert from 'node:assert/strict';
+import { startProgram, binDir, control } from './harness.mjs';
+
+const run = promisify(execFile);
+
+// qx_tablet on a demo database of its own (embedded Firebird lets one process
+// open a database file), with extra "POS Setting" lines.
+export async function startServer(posSettings = {}) {
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'qx-db-'));
+  const database = path.join(folder, 'demo.fdb');
+  await run(path.join(binDir, 'mkdemodb'), [database]);
+  const pos = { Vel_terminal_name: 'kassa 1', POS_IDDepot: 1, POSLumboVelmora: 'velmora', ...posSettings };
+  const app = await startProgram({
+    program: 'qx_tablet',
+    database,
+    ini: ({ port }) =>
+      `[Database Setting]\nProtocol=0\nDataBase=${database}\nUserName=SYSDBA\nCodePage=UTF8\n` +
+      `[POS Setting]\nPort=${port}\n` +
+      Object.entries(pos).map(([k, v]) => `${k}=${v}\n`).join(''),
+  });
+  const stop = app.stop.bind(app);
+  app.stop = async () => {
+    const result = await stop();
+    await fs.rm(folder, { recursive: true, force: true });
+    return result;
+  };
+  return app;
+}
+
+export async function tap(page, name) {
+  await control(page, name).locator('ion-button, .wu-button-inner').first().click();
+}
+
+export async function text(page, name) {
+  return (await control(page, name).innerText()).trim();
+}
+
+export async function until(f, what, ms = 8000) {
+  const end = Date.now() + ms;
+  let last;
+  while (Date.now() < end) {
+    last = await f();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.fail(`${what}: ${last}`);
+}
+
+// The text of the message box on screen; closes it.
+export async function messageBox(page) {
+  const box = page.locator('ion-alert.wu-box');
+  await box.waitFor();
+  const message = (await box.innerText()).trim();
+  await box.locator('button').first().click();
+  await box.waitFor({ state: 'detached' });
+  return message;
+}
+
+export async function typePassword(page, password) {
+  const input = control(page, 'mPassword').locator('input');
+  await input.fill(password);
+  return input;
+}
+
+// Signs in with Enter in the password field and waits for the main menu.
+export async function signIn(page, password) {
+  const input = await typePassword(page, password);
+  await input.press('Enter');
+  await page.waitForSelector('.wu-form.wu-top[data-name="MainmForm"]');
+}
