@@ -19,7 +19,8 @@ TMainmForm* MainmForm() { return webui::GetFormInstance<TMainmForm>(); }
 
 TMainmForm::TMainmForm() {
   SetName("MainmForm");
-  SetClientSize(599, 500);
+  // The rights check shows its access-denied message through this form.
+  UniMainModule()->ShowMainMenuMessage = [](const std::string& text) { MainmForm()->ShowMessage(text); };
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };
   OnCreate = [this](webui::Control& sender) { UnimFormCreate(sender); };
 
@@ -50,7 +51,7 @@ webui::Button* TMainmForm::AddButton(webui::ContainerPanel* panel, const char* n
                                      void (TMainmForm::*handler)(webui::Control&)) {
   auto* button = panel->AddNamed<webui::Button>(name);
   button->SetAlign(webui::Align::Client);
-  button->SetIconCls(icon);
+  button->SetImage(std::string("/unim/icons/") + icon + ".svg");
   button->SetIconAlign(webui::IconAlign::Top);
   button->SetCls("custom64Glyph");
   button->SetFlex(flex);

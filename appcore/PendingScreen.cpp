@@ -6,6 +6,6 @@ TPendingScreen::TPendingScreen(const std::string& name) {
   Notice = AddNamed<webui::Label>("Notice");
   Notice->SetAlign(webui::Align::Top);
   Notice->SetCaption("…");
-  AddTitleButton("", "arrow-back", 1);
+  AddTitleButton("", "back", 1);
   OnTitleButtonClick = [this](webui::Form&, const webui::TitleButton&) { Close(); };
 }

@@ -34,7 +34,6 @@ int CentredOffset(int screenSize, int panelSize) {
 
 TUnimWaiterLogin::TUnimWaiterLogin() {
   SetName("UnimWaiterLogin");
-  SetClientSize(561, 506);
   SetScrollable(true);
   SetCloseButtonVisible(false);
   OnCreate = [this](webui::Control& sender) { UnimLoginFormCreate(sender); };

@@ -17,6 +17,11 @@ if [ -d node_modules/@ionic/core/dist ]; then
   cp -r node_modules/@ionic/core/dist/ionic/. "$unim/ionic/"
   cp node_modules/@ionic/core/css/ionic.bundle.css "$unim/ionic/"
 fi
+# Pictures of the screens' icon buttons.
+if [ -d node_modules/ionicons/dist/svg ]; then
+  mkdir -p "$unim/icons"
+  cp node_modules/ionicons/dist/svg/*.svg "$unim/icons/"
+fi
 
 # Report templates shipped with the system.
 if [ -d reports/POSReports ]; then

@@ -55,11 +55,11 @@ export async function until(f, what, ms = 8000) {
 
 // The text of the message box on screen; closes it.
 export async function messageBox(page) {
-  const box = page.locator('ion-alert.wu-box');
+  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
   await box.waitFor();
   const message = (await box.innerText()).trim();
   await box.locator('button').first().click();
-  await box.waitFor({ state: 'detached' });
+  await box.waitFor({ state: 'hidden' });
   return message;
 }
 
