@@ -37,7 +37,7 @@ std::string Field::DisplayFormat() const {
     }
 }
 
-Variant CoerceToField(const FieldInfo& info, const Variant& v) {
+static Variant Coerce(const FieldInfo& info, const Variant& v) {
     if (IsNull(v)) return v;
     switch (info.type) {
         case FieldType::SmallInt:
@@ -67,6 +67,10 @@ Variant CoerceToField(const FieldInfo& info, const Variant& v) {
             break;
     }
     return v;
+}
+
+Variant CoerceToField(const FieldInfo& info, const Variant& v) {
+    return AsDbError([&] { return Coerce(info, v); });
 }
 
 }  // namespace db

@@ -117,7 +117,7 @@ void StoreScaled(unsigned char* p, const Column& c, const Variant& v, const std:
     if (c.fbScale == 0 && std::holds_alternative<std::int64_t>(v)) {
         units = std::get<std::int64_t>(v);
     } else {
-        units = ToDecimal(v).Round(-c.fbScale).Units();
+        units = AsDbError([&] { return ToDecimal(v).Round(-c.fbScale).Units(); });
     }
     if (units < std::numeric_limits<T>::min() || units > std::numeric_limits<T>::max())
         throw Error("Value out of range for parameter " + name, {isc_arith_except_code});

@@ -102,7 +102,7 @@ std::string Trimmed(const std::string& s) {
 
 }  // namespace
 
-std::int64_t ToInt64(const Variant& v) {
+static std::int64_t ToInt64Raw(const Variant& v) {
     return std::visit(
         Overloaded{[](std::monostate) -> std::int64_t { return 0; },
                    [](std::int64_t i) { return i; },
@@ -121,7 +121,7 @@ std::int64_t ToInt64(const Variant& v) {
         v);
 }
 
-Decimal ToDecimal(const Variant& v) {
+static Decimal ToDecimalRaw(const Variant& v) {
     return std::visit(
         Overloaded{[](std::monostate) { return Decimal{}; },
                    [](std::int64_t i) { return Decimal{static_cast<long long>(i)}; },
@@ -137,7 +137,7 @@ Decimal ToDecimal(const Variant& v) {
         v);
 }
 
-double ToDouble(const Variant& v) {
+static double ToDoubleRaw(const Variant& v) {
     return std::visit(Overloaded{[](std::monostate) { return 0.0; },
                                  [](std::int64_t i) { return static_cast<double>(i); },
                                  [](const Decimal& d) { return d.ToDouble(); },
@@ -150,6 +150,18 @@ double ToDouble(const Variant& v) {
                                  [](bool b) { return b ? 1.0 : 0.0; },
                                  [&](const auto&) -> double { CannotConvert(v, "a number"); }},
                       v);
+}
+
+std::int64_t ToInt64(const Variant& v) {
+    return AsDbError([&] { return ToInt64Raw(v); });
+}
+
+Decimal ToDecimal(const Variant& v) {
+    return AsDbError([&] { return ToDecimalRaw(v); });
+}
+
+double ToDouble(const Variant& v) {
+    return AsDbError([&] { return ToDoubleRaw(v); });
 }
 
 std::string ToString(const Variant& v) {

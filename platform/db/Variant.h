@@ -3,9 +3,11 @@
 // kinds a column can hold, and the conversions between them that fields and
 // parameters share.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <variant>
 
+#include "platform/db/Error.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Decimal.h"
 
@@ -33,6 +35,20 @@ double ToDouble(const Variant& v);
 std::string ToString(const Variant& v);
 DateTime ToDateTime(const Variant& v);
 bool ToBoolean(const Variant& v);
+
+// Runs `f`, turning the decimal arithmetic's range and format errors into db::Error.
+template <typename F>
+auto AsDbError(F f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const std::overflow_error& e) {
+        throw Error(e.what());
+    } catch (const std::domain_error& e) {
+        throw Error(e.what());
+    } catch (const std::invalid_argument& e) {
+        throw Error(e.what());
+    }
+}
 
 // Same kind and equal value (a null equals only a null).
 bool SameValue(const Variant& a, const Variant& b);

@@ -525,3 +525,31 @@ TEST_F(DataSetTest, ManyDifferentMacroTextsInOneSession) {
     EXPECT_EQ(ds.FieldByName("TEXT").AsString(), "Tea");
     EXPECT_EQ(db::ToInt64(Stored("QTY", 1)), 39);
 }
+
+TEST_F(DataSetTest, AHandlerMayPostWhileTheDataSetOpens) {
+    // A header that creates itself when it opens empty, with its lines as a detail.
+    DataSet header;
+    SetUpItems(header);
+    header.SetSelectSQL("select * from ITEMS where IDGROUP = :grp");
+    header.ParamByName("grp").SetAsInteger(7);
+    db::DataSource headerSource(&header);
+    DataSet lines(&database);
+    lines.SetSelectSQL("select * from ITEMS where IDGROUP = :IDKEY");
+    lines.SetDataSource(&headerSource);
+    header.AfterOpen = [](DataSet& d) {
+        if (!d.IsEmpty()) return;
+        d.Append();
+        d.FieldByName("IDGROUP").SetAsInteger(7);
+        d.FieldByName("TEXT").SetAsString("new header");
+        d.Post();
+    };
+    header.Open();
+    lines.Open();
+    EXPECT_EQ(header.RecordCount(), 1);
+    EXPECT_EQ(header.FieldByName("IDKEY").AsInteger(), 101);
+    EXPECT_EQ(lines.ParamByName("idkey").AsInteger(), 101);
+    EXPECT_EQ(db::ToString(Stored("TEXT", 101)), "new header");
+    header.Reopen();  // it exists now: opened as it is
+    EXPECT_EQ(header.RecordCount(), 1);
+    EXPECT_FALSE(lines.Active()) << "the detail closed with its master";
+}

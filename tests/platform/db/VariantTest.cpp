@@ -48,3 +48,10 @@ TEST(Variant, FieldsKeepTheirTypeWhenSet) {
     db::FieldInfo number{"N", "", db::FieldType::Integer, 0, 0, false};
     EXPECT_TRUE(db::IsNull(db::CoerceToField(number, Variant{})));
 }
+
+TEST(Variant, OutOfRangeNumbersAreDatabaseLayerErrors) {
+    db::FieldInfo money{"PRICE", "", db::FieldType::Decimal, 2, 0, false};
+    EXPECT_THROW(db::CoerceToField(money, Variant{1e300}), db::Error);
+    EXPECT_THROW(db::CoerceToField(money, Variant{db::Decimal::FromString("1" + std::string(37, '0'))}), db::Error);
+    EXPECT_THROW(db::ToInt64(Variant{db::Decimal::FromString("1" + std::string(30, '0'))}), db::Error);
+}
