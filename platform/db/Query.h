@@ -3,7 +3,7 @@
 // case), run in its transaction, which it starts when it is not active.
 // Prepared once and reused while its text stays the same; parameter values
 // always travel as parameters, never as statement text. A select (or an
-// execute block with output) keeps its rows for Fields/Next/Eof.
+// execute block that suspends rows) keeps its rows for Fields/Next/Eof.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +69,7 @@ private:
 
 // Single-value look-up: runs `sql` with the given parameters in `tr` (started
 // when needed) and returns the first column of the first row; null without rows.
+// Prepares on every call: keep a Query for a look-up that repeats.
 Variant QueryValue(Database& db, Transaction& tr, const std::string& sql,
                    const std::vector<std::pair<std::string, Variant>>& params = {});
 
