@@ -1,6 +1,8 @@
 // The UI framework in a real browser, on its demo application: rendering on
 // phones and tablets, taps, a modal dialog, confirmations, prompts, grids,
 // reconnecting, separate sessions and the end of a session.
+import { spawn } from 'node:child_process';
+import path from 'node:path';
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startProgram, launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
@@ -140,6 +142,29 @@ test('buttons stand at their places in a scroll box, with badges and fonts', { t
   await page.waitForSelector('.wu-form.wu-top [data-name="Result"]');
   await until(async () => (await text(page, 'Result')) === 'table 2', 'picked table');
   await page.context().close();
+});
+
+test('a title button opens the bottom menu and its item runs', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  assert.equal(await control(page, 'Menu').isVisible(), false);
+  await page.locator('.wu-form.wu-top .wu-titlebutton').click();
+  await page.waitForSelector('.wu-form.wu-top [data-name="Menu"]:not(.wu-hidden)');
+  await control(page, 'Menu').locator('.wu-menu-item').first().click();
+  await until(async () => (await text(page, 'Result')) === 'menu 1', 'menu item');
+  await page.waitForSelector('.wu-form.wu-top [data-name="Menu"].wu-hidden', { state: 'attached' });
+  await page.context().close();
+});
+
+test('a second server on a port in use says so once and exits with an error', { timeout: 60000 }, async () => {
+  const second = spawn(path.join(app.dir, 'webui_demo'), [], { cwd: app.dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  let stderr = '';
+  second.stderr.on('data', (d) => (stderr += d));
+  const code = await new Promise((resolve) => second.once('exit', resolve));
+  assert.notEqual(code, 0);
+  const lines = stderr.trim().split('\n');
+  assert.equal(lines.length, 1, stderr);
+  assert.match(lines[0], new RegExp(`cannot listen on port ${app.port}`));
 });
 
 test('two browsers have separate sessions', { timeout: 60000 }, async () => {

@@ -118,9 +118,12 @@ export function attachTap(el, onTap, onHold, propsOf) {
 
 // --- layout --------------------------------------------------------------------
 
+const containers = new Set(['form', 'panel', 'container', 'fieldset', 'frame', 'tabsheet', 'carouselpage']);
+
 export function layoutChildren(node, nodes) {
   if (!node) return;
   if (node.layout) return node.layout(node, nodes);
+  if (!containers.has(node.kind) && !node.children.length) return;
   const body = bodyOf(node);
   const kids = node.children.map((id) => nodes.get(id)).filter(Boolean);
   const layout = node.props.layout || 'dock';

@@ -98,3 +98,50 @@ TEST_F(ControlTest, GridMarksHtmlColumnsByTheirFieldName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DatePicker, TakesOnlyRealDates) {
+  struct Case { const char* text; bool ok; };
+  const Case cases[] = {{"2026-03-05", true}, {"2024-02-29", true}, {"2026-02-29", false},
+                        {"2026-13-01", false}, {"05/03/2026", false}, {"2026-03-05x", false}, {"", true}};
+  for (const auto& c : cases) {
+    webui::DatePicker d;
+    nlohmann::json ev = {{"value", c.text}};
+    d.HandleEvent("change", ev);
+    EXPECT_EQ(d.Text() == c.text, c.ok) << c.text;
+  }
+  webui::DatePicker d;
+  d.SetDate(std::chrono::year_month_day{std::chrono::year(2026), std::chrono::March, std::chrono::day(5)});
+  EXPECT_EQ(d.Text(), "2026-03-05");
+}
+
+TEST(NumberEdit, RefusesTextThatIsNoNumber) {
+  webui::NumberEdit n;
+  for (const char* text : {"12.5", "1 234,50", "-3", "abc", "1.2.3"}) {
+    n.SetText("7");
+    n.HandleEvent("change", {{"value", text}});
+    bool number = std::string(text) != "abc" && std::string(text) != "1.2.3";
+    EXPECT_EQ(n.Text() == text, number) << text;
+  }
+  n.SetText("1 234,50");
+  EXPECT_DOUBLE_EQ(n.Value(), 1234.5);
+}
+
+TEST(DBLookupBox, ShowsTheListAndWritesThePickedKey) {
+  webui::MemoryDataAdapter depots({"IDKEY", "TEXT"});
+  depots.SetRows({{"1", "Kitchen"}, {"2", "Bar"}});
+  webui::MemoryDataAdapter doc({"IDDEPOT"});
+  doc.SetRows({{"2"}});
+  webui::DBLookupBox box;
+  box.SetListSource(&depots, "IDKEY", "TEXT");
+  box.SetDataSource(&doc, "IDDEPOT");
+  EXPECT_EQ(box.Items(), (std::vector<std::string>{"Kitchen", "Bar"}));
+  EXPECT_EQ(box.ItemIndex(), 1);
+  box.HandleEvent("change", {{"index", 0}});
+  EXPECT_EQ(doc.CurrentText("IDDEPOT"), "1");
+  doc.SetText("IDDEPOT", "2");
+  EXPECT_EQ(box.Text(), "Bar");
+}
+
+}  // namespace
