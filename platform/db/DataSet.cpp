@@ -692,6 +692,13 @@ void DataSet::SetRecNo(int recNo) {
 
 int DataSet::RecordCount() const { return static_cast<int>(impl_->view.size()); }
 
+Variant DataSet::ValueAt(int recNo, const Field& field) const {
+    const Impl& m = *impl_;
+    if (m.state == DataSetState::Inactive || recNo < 1 || recNo > RecordCount() || field.GetDataSet() != this)
+        return {};
+    return m.RowValue(m.rows[m.view[static_cast<std::size_t>(recNo - 1)]], static_cast<std::size_t>(field.Index()));
+}
+
 bool DataSet::Locate(std::string_view field, const Variant& value, LocateOptions options) {
     return Locate(std::vector<std::string>{std::string(field)}, std::vector<Variant>{value}, options);
 }

@@ -158,6 +158,10 @@ public:
     int RecNo() const;
     void SetRecNo(int recNo);
     int RecordCount() const;
+    // The value of `field` in record `recNo` (1-based) as read or last posted,
+    // without moving there and without events: what a grid reads to show
+    // every row. Null outside 1..RecordCount().
+    Variant ValueAt(int recNo, const Field& field) const;
     bool Locate(std::string_view field, const Variant& value, LocateOptions options = {});
     bool Locate(const std::vector<std::string>& fields, const std::vector<Variant>& values,
                 LocateOptions options = {});

@@ -362,6 +362,24 @@ TEST_F(DataSetTest, NavigatesAndLocates) {
     EXPECT_EQ(ds.RecNo(), 1);
 }
 
+TEST_F(DataSetTest, AGridReadsEveryRowWithoutMovingTheDataSet) {
+    DataSet ds;
+    SetUpItems(ds);
+    ds.AddCalculatedField("html_text", db::FieldType::String, 100);
+    ds.OnCalcFields = [](DataSet& d) { d.FieldByName("html_text").SetAsString("<i>" + d.FieldByName("TEXT").AsString() + "</i>"); };
+    int scrolls = 0;
+    ds.AfterScroll = [&](DataSet&) { ++scrolls; };
+    ds.Open();
+    ds.Next();
+    std::vector<std::string> shown;
+    for (int r = 1; r <= ds.RecordCount(); ++r) shown.push_back(db::ToString(ds.ValueAt(r, ds.FieldByName("html_text"))));
+    EXPECT_EQ(shown, (std::vector<std::string>{"<i>Borscht</i>", "<i>Solyanka</i>", "<i>Tea</i>"}));
+    EXPECT_EQ(db::ToString(ds.ValueAt(3, ds.FieldByName("PRICE"))), "12.00");
+    EXPECT_TRUE(db::IsNull(ds.ValueAt(4, ds.FieldByName("PRICE"))));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(scrolls, 1);
+}
+
 TEST_F(DataSetTest, RefreshDropsARecordThatNoLongerQualifies) {
     DataSet ds;
     SetUpItems(ds);
