@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
+
+#include "platform/webui/Error.h"
+#include "platform/webui/Session.h"
 
 namespace webui {
 
@@ -132,6 +136,15 @@ void DbDataAdapter::DataSourceGone(db::DataSource&) {
   source_ = nullptr;
   rows_.clear();
   Notify(Change::Reset);
+}
+
+DbDataAdapter* AdapterFor(db::DataSource& source) {
+  Session* session = Session::Current();
+  if (!session) throw Error("data-source adapters need a session");
+  if (auto found = session->FindResource(&source)) return static_cast<DbDataAdapter*>(found.get());
+  auto adapter = std::make_shared<DbDataAdapter>(source);
+  session->AddResource(&source, adapter);
+  return adapter.get();
 }
 
 }  // namespace webui

@@ -47,4 +47,10 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   mutable bool reading_ = false;
 };
 
+// The current session's adapter of a data source, made on first use and kept
+// until the session ends (after its forms, before its main module):
+//   mGrid->SetDataSource(webui::AdapterFor(UniMainModule()->DSxf_menu));
+// Throws webui::Error outside a session.
+DbDataAdapter* AdapterFor(db::DataSource& source);
+
 }  // namespace webui

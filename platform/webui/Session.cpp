@@ -195,6 +195,7 @@ void Session::End() {
       std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
     }
   }
+  resources_.clear();
   if (main_) {
     try {
       if (main_->OnDestroy) main_->OnDestroy(*main_);
@@ -339,6 +340,15 @@ void Session::SetScreenSize(int width, int height) {
 void Session::SetDisplay(const nlohmann::json& display) {
   display_ = display;
   displayChanged_ = true;
+}
+
+std::shared_ptr<void> Session::FindResource(const void* key) const {
+  auto it = resources_.find(key);
+  return it == resources_.end() ? nullptr : it->second;
+}
+
+void Session::AddResource(const void* key, std::shared_ptr<void> resource) {
+  resources_[key] = std::move(resource);
 }
 
 void Session::Register(Control* c) { controls_[c->Id()] = c; }

@@ -124,6 +124,12 @@ class Session {
   // Sends one message to the browser at once (refusals).
   void SendNow(const nlohmann::json& message);
 
+  // Objects kept per session under a key (for example the adapter of a data
+  // source): freed when the session ends, after its forms and before its
+  // main module.
+  std::shared_ptr<void> FindResource(const void* key) const;
+  void AddResource(const void* key, std::shared_ptr<void> resource);
+
   // Controls of this session by browser id.
   void Register(Control* c);
   void Unregister(Control* c);
@@ -180,6 +186,7 @@ class Session {
   std::vector<std::string> removed_;
   std::vector<nlohmann::json> ops_;
   std::map<int, std::shared_ptr<MessageBox>> boxes_;
+  std::map<const void*, std::shared_ptr<void>> resources_;
   int nextBox_ = 1;
   bool stackChanged_ = true, displayChanged_ = true;
   nlohmann::json display_;

@@ -10,6 +10,9 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/webui/DbDataAdapter.h"
+#include "platform/webui/Session.h"
+
+#include <future>
 
 namespace {
 
@@ -97,6 +100,20 @@ TEST_F(DbDataAdapterTest, NotifiesReopenScrollAndEdits) {
   Exec("update ITEMS set TEXT = 'Milk' where IDKEY = 3");
   items_.Reopen();
   EXPECT_EQ(a.Text(2, "TEXT"), "Milk");
+}
+
+TEST_F(DbDataAdapterTest, OneAdapterPerSourceAndSessionUntilTheSessionEnds) {
+  auto session = std::make_unique<webui::Session>("s", webui::SessionClasses{}, webui::ClientInfo{}, "");
+  session->Start();
+  std::promise<std::pair<webui::DbDataAdapter*, webui::DbDataAdapter*>> got;
+  session->Post([&] { got.set_value({webui::AdapterFor(source_), webui::AdapterFor(source_)}); });
+  auto [first, second] = got.get_future().get();
+  EXPECT_EQ(first, second);
+  EXPECT_THROW(webui::AdapterFor(source_), webui::Error);  // not on a session thread
+  session.reset();
+  items_.Next();  // the adapter has left the data source: nobody is told
+  items_.Reopen();
+  SUCCEED();
 }
 
 }  // namespace
