@@ -8,8 +8,8 @@ import { startServer, tap, text, until, messageBox, typePassword, signIn } from 
 let browser;
 const servers = [];
 
-async function server(pos) {
-  const app = await startServer(pos);
+async function server(pos, sql) {
+  const app = await startServer(pos, sql);
   servers.push(app);
   return app;
 }
@@ -108,4 +108,32 @@ test('rights and the cash shift guard the restaurant screens', { timeout: 60000 
   await tap(waiter, 'UnimBitBtn1');
   assert.match(await messageBox(waiter), /Помилка! Відкрийте торгову зміну на основновному терміналі!/);
   await waiter.context().close();
+});
+
+test('two devices at once keep their own sessions and languages', { timeout: 60000 }, async () => {
+  const app = await server();
+  const hungarian = await openPage(browser, app.url, tablet);
+  await hungarian.context().addCookies([{ name: '_lang', value: '2', url: app.url }]);
+  await hungarian.reload();
+  const ukrainian = await openPage(browser, app.url, phone);
+  await until(async () => (await text(hungarian, 'BLogin')) === 'Login', 'Hungarian sign-in button');
+  await until(async () => (await text(ukrainian, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');
+  await signIn(hungarian, '2222');
+  await signIn(ukrainian, '5555');
+  assert.equal(await text(hungarian, 'UnimBitBtn1'), 'Asztalok');
+  assert.equal(await text(ukrainian, 'UnimBitBtn1'), 'Столи');
+  assert.match(await hungarian.locator('.wu-form.wu-top ion-title').innerText(), /Андрій Мельник/);
+  assert.match(await ukrainian.locator('.wu-form.wu-top ion-title').innerText(), /Марія Шевченко/);
+  await hungarian.context().close();
+  await ukrainian.context().close();
+});
+
+test('markup in database texts is shown as text', { timeout: 60000 }, async () => {
+  const app = await server({}, ["update USERPRIVILAGE set TEXT = '<b>Bold</b> & <i>Co</i>' where IDPASSWORD = '2222'"]);
+  const page = await openPage(browser, app.url, phone);
+  await signIn(page, '2222');
+  const title = page.locator('.wu-form.wu-top ion-title');
+  assert.match(await title.innerText(), /<b>Bold<\/b> & <i>Co<\/i>/);
+  assert.equal(await title.locator('b, i').count(), 0);
+  await page.context().close();
 });

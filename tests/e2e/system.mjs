@@ -11,11 +11,13 @@ import { startProgram, binDir, control } from './harness.mjs';
 const run = promisify(execFile);
 
 // qx_tablet on a demo database of its own (embedded Firebird lets one process
-// open a database file), with extra "POS Setting" lines.
-export async function startServer(posSettings = {}) {
+// open a database file), with extra "POS Setting" lines and SQL statements
+// run on the database before the server starts.
+export async function startServer(posSettings = {}, sql = []) {
   const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'qx-db-'));
   const database = path.join(folder, 'demo.fdb');
   await run(path.join(binDir, 'mkdemodb'), [database]);
+  if (sql.length) await runSql(database, sql);
   const pos = { Vel_terminal_name: 'kassa 1', POS_IDDepot: 1, POSLumboVelmora: 'velmora', ...posSettings };
   const app = await startProgram({
     program: 'qx_tablet',
@@ -32,6 +34,14 @@ export async function startServer(posSettings = {}) {
     return result;
   };
   return app;
+}
+
+async function runSql(database, statements) {
+  const script = statements.map((s) => s + ';\n').join('') + 'commit;\n';
+  const child = execFile('isql-fb', ['-q', '-bail', '-user', 'SYSDBA', database]);
+  child.stdin.end(script);
+  const code = await new Promise((resolve) => child.on('close', resolve));
+  assert.equal(code, 0, 'isql-fb ran the set-up statements');
 }
 
 export async function tap(page, name) {
