@@ -99,7 +99,8 @@ void Form::Close() {
   if (action == CloseAction::None) return;
   showing_ = false;
   closed_ = true;
-  if (Session* s = OwnerSession()) s->CloseForm(*this);
+  // A form hidden on close stays the session's instance; otherwise it is freed.
+  if (Session* s = OwnerSession()) s->CloseForm(*this, action == CloseAction::Hide);
 }
 
 void Form::SetModalResult(int result) {

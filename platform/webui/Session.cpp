@@ -269,7 +269,7 @@ void Session::ShowForm(Form& form, bool) {
   if (screenWidth_ > 0) form.FireResize(screenWidth_, screenHeight_);
 }
 
-void Session::CloseForm(Form& form) {
+void Session::CloseForm(Form& form, bool keep) {
   auto it = std::find(stack_.begin(), stack_.end(), &form);
   if (it != stack_.end()) stack_.erase(it);
   form.SetRenderedTree(false);
@@ -278,6 +278,7 @@ void Session::CloseForm(Form& form) {
     LoginClosed(form.GetModalResult());
     return;
   }
+  if (keep) return;
   for (auto f = forms_.begin(); f != forms_.end(); ++f) {
     if (f->second.get() == &form) {
       released_.push_back(std::move(f->second));

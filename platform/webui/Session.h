@@ -101,7 +101,8 @@ class Session {
   // The session's instance of a form class, created on first use.
   Form* FormInstance(std::type_index type, const FormFactory& make);
   void ShowForm(Form& form, bool modal);
-  void CloseForm(Form& form);
+  // The form leaves the screen; unless kept it is freed after the event.
+  void CloseForm(Form& form, bool keep = false);
   const std::vector<Form*>& Stack() const { return stack_; }
   // Runs the session's next events until done() holds (a nested loop).
   void RunUntil(const std::function<bool()>& done);

@@ -30,6 +30,13 @@ class TDialog : public webui::Form {
   static inline int created = 0;
 };
 
+class THiding : public webui::Form {
+ public:
+  THiding() {
+    OnClose = [](webui::Form&, webui::CloseAction& action) { action = webui::CloseAction::Hide; };
+  }
+};
+
 class TSelfAsking : public webui::Form {
  public:
   TSelfAsking() { webui::GetFormInstance<TSelfAsking>(); }
@@ -88,6 +95,13 @@ class TMain : public webui::Form {
       stop = true;
       gRec->Log("stop pressed");
     };
+    auto* hide = AddNamed<webui::Button>("Hide");
+    hide->OnClick = [](webui::Control&) {
+      auto* first = webui::GetFormInstance<THiding>();
+      first->ShowPage();
+      first->Close();
+      gRec->Log(webui::GetFormInstance<THiding>() == first && !first->Showing() ? "hidden kept" : "hidden lost");
+    };
     auto* fail = AddNamed<webui::Button>("Fail");
     fail->OnClick = [](webui::Control&) { throw std::runtime_error("it broke"); };
     OnDestroy = [](webui::Control&) { gRec->Log("main form freed"); };
@@ -116,7 +130,7 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide"}) ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -196,6 +210,11 @@ TEST_F(SessionTest, ClosedFormIsCreatedAnewByTheNextCall) {
   Send(Click(ids_["Same"]));
   ASSERT_TRUE(rec_.WaitLog("same instance"));
   EXPECT_EQ(TDialog::created, 2);
+}
+
+TEST_F(SessionTest, AFormHiddenOnCloseStaysTheSessionsInstance) {
+  Send(Click(ids_["Hide"]));
+  EXPECT_TRUE(rec_.WaitLog("hidden kept"));
 }
 
 TEST_F(SessionTest, AskingForAFormWhileItIsBeingCreatedIsAnError) {
