@@ -28,6 +28,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/report/DataSetSource.h"
+#include "platform/report/Value.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/webui/MainModule.h"
 
@@ -86,6 +88,25 @@ class TUniMainModule : public webui::MainModule {
   void ActiveBillsCalcFields(db::DataSet& DataSet);
   void DocInsideCalcFields(db::DataSet& DataSet);
 
+  // ---- printing: pre-bills, receipts, kitchen tickets (MainModulePrint.cpp)
+  static constexpr int prGuestBill = 1;       // PrintReport: the guest pre-bill, marks the bill
+  static constexpr int prReceipt = 2;         // PrintReport: the receipt
+  static constexpr int sbpNewLines = 0;       // ServiceBillPrn: lines not yet sent
+  static constexpr int sbpCancelledLine = 1;  // ServiceBillPrn: one cancelled line
+  static constexpr int sbpCancelledBill = 3;  // ServiceBillPrn: every cancelled line that was sent
+  bool PrintReport(int aIndex, int AValue);
+  bool ServiceBillPrn(int AIdx, int aIDKey);
+  void PrintTemplate(const std::string& ATemplate, const std::string& APrinter);
+  std::string ReportFolder() const;
+  void ReportGetValue(const std::string& VarName, report::Value& Value);
+  void ReportUserFunction(const std::string& MethodName, const std::vector<report::Value>& Params,
+                          report::Value& Result);
+
+  // ---- shift report display fields (MainModuleShift.cpp)
+  void SCashTotalCalcFields(db::DataSet& DataSet);
+  void SSoldItemsCalcFields(db::DataSet& DataSet);
+  void SCanceledItemsCalcFields(db::DataSet& DataSet);
+
   // ---- fields of the module
   webui::PlatformSet uPlat;          // client platforms of this session
   int PaperWidth = 0;                // 0: 56 mm report templates, 1: 80 mm
@@ -140,6 +161,11 @@ class TUniMainModule : public webui::MainModule {
   db::DataSet xf_depot_printers;
   db::DataSet xf_prn_master;
   db::DataSet xf_prn_slave;
+  // What templates see of the session: the company row, the department being
+  // printed, and the session's own connection for their queries.
+  report::DataSetSource frxOptions{"frxOptions", Company};
+  report::DataSetSource fr_xf_prn_master{"Master_print", xf_prn_master};
+  report::DatabaseConnector frxFIBComponents1{webdatabase, &TrRead};
 
   // ---- shift reports
   db::DataSet SCashJornalSQL;
