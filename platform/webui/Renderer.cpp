@@ -98,7 +98,7 @@ nlohmann::json Session::TakeBatch(bool full) {
   return {{"t", "batch"}, {"ops", std::move(ops)}};
 }
 
-void Session::Flush() {
+void Session::Flush(bool answer) {
   if (!Connected()) {
     // Nothing reaches the browser now; it gets the whole screen when it
     // connects. Operations that only make sense now are dropped, cookie
@@ -114,7 +114,7 @@ void Session::Flush() {
   }
   bool full = fullResend_.exchange(false);
   nlohmann::json batch = TakeBatch(full);
-  if (batch["ops"].empty()) return;
+  if (batch["ops"].empty() && !answer) return;
   Send(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

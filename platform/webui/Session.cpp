@@ -151,7 +151,7 @@ void Session::RunTask(const std::function<void()>& task) {
   }
   --depth_;
   if (depth_ == 0) ReleaseClosedForms();
-  Flush();
+  Flush(true);
 }
 
 void Session::ShowError(const std::string& text) {

@@ -108,8 +108,9 @@ class Session {
   void RunUntil(const std::function<bool()>& done);
   // Runs the events already waiting, then returns.
   void ProcessPending();
-  // Sends what changed to the browser now.
-  void Flush();
+  // Sends what changed to the browser now; `answer` sends a batch even when
+  // nothing changed (the browser waits for one after each of its events).
+  void Flush(bool answer = false);
   // Adds an operation to the next batch.
   void AddOp(nlohmann::json op);
   std::shared_ptr<MessageBox> OpenBox(MessageBox box);
