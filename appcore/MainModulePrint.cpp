@@ -171,7 +171,7 @@ void TUniMainModule::PrintTemplate(const std::string& ATemplate, const std::stri
       PrintPreparedReport(*report);
     else
       WriteLog("Can not prepare " + ATemplate);
-  } catch (const report::Error& e) {
+  } catch (const std::exception& e) {
     // The screen shows the error; the log keeps which template and printer.
     WriteLog(ATemplate + " " + APrinter + " " + e.what());
     throw;

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "tests/appcore/billcore/BillTestSupport.h"
 #include "appcore/MainModule.h"
@@ -149,6 +150,30 @@ TEST_F(Printing, LinesOfOneDepartmentGiveOneTicket) {
                            std::to_string(BillKey())), 2);
   EXPECT_FALSE(m_->xf_prn_master.Active());
   EXPECT_FALSE(m_->xf_prn_slave.Active());
+}
+
+// Two sessions print at the same time; each ticket holds its own session's bill.
+TEST_F(Printing, SessionsPrintTheirOwnBills) {
+  NewBill({{1004, "1"}});
+  auto other = billtest::NewModule(database_->File(), 1);
+  other->POSSetting->CurrentNetID = "kassa 1";
+  billtest::SignInAndCheckShift(*other, "5555");
+  other->Company.Open();
+  billtest::OpenTableSeat(*other, 104, 2);
+  billtest::AddLine(*other, 1007, "3");
+
+  std::thread first([this] { m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1); });
+  std::thread second([&other] { other->ServiceBillPrn(TUniMainModule::sbpNewLines, -1); });
+  first.join();
+  second.join();
+  auto jobs = printers["kitchen"]->waitForJobs(2, 30s);
+  ASSERT_EQ(jobs.size(), 2u);
+  std::vector<std::string> tickets = {printtest::pdfToText(jobs[0]), printtest::pdfToText(jobs[1])};
+  if (tickets[0].find("Стіл 3") == std::string::npos) std::swap(tickets[0], tickets[1]);
+  ExpectInOrder(tickets[0], {"Стіл 3 Місце 1", "Андрій Мельник", "Борщ"});
+  EXPECT_EQ(tickets[0].find("Вареники"), std::string::npos);
+  ExpectInOrder(tickets[1], {"Стіл 4 Місце 2", "Марія Шевченко", "Вареники з", "3"});
+  EXPECT_EQ(tickets[1].find("Борщ"), std::string::npos);
 }
 
 TEST_F(Printing, RoutingRowsOfThisServerOnly) {
@@ -311,6 +336,18 @@ TEST_F(Printing, TemplatesOfTheInstallation) {
   EXPECT_NE(NewLog().find("POSService.fr3 kitchen"), std::string::npos) << NewLog();
   EXPECT_TRUE(printers["kitchen"]->jobs().empty());
   EXPECT_EQ(database_->Int("select xf_print from dealership03 where idkey = " + std::to_string(LineKey(1004))), 0);
+
+  // So does a query of the template that the database refuses.
+  WriteTemplate("POSService.fr3",
+                "<TfrxReport><TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" UserName=\"Q\" "
+                "SQL.Text=\"select NO_SUCH_COLUMN from RDB$DATABASE\"/></TfrxDataPage>"
+                "<TfrxReportPage Name=\"Page1\" PaperWidth=\"80\"><TfrxMasterData Name=\"D\" Top=\"0\" "
+                "Height=\"20\" Width=\"272\" DataSetName=\"Q\"><TfrxMemoView Name=\"M\" Width=\"272\" "
+                "Height=\"18\" Text=\"[Q.&quot;NO_SUCH_COLUMN&quot;]\"/></TfrxMasterData></TfrxReportPage></TfrxReport>");
+  const int logged = Occurrences(NewLog(), "POSService.fr3 kitchen");
+  EXPECT_ANY_THROW(m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1));
+  EXPECT_EQ(Occurrences(NewLog(), "POSService.fr3 kitchen"), logged + 1) << NewLog();
+  EXPECT_TRUE(printers["kitchen"]->jobs().empty());
 }
 
 // Last: stops the spooler for the rest of the suite.
