@@ -1,6 +1,7 @@
 #include "platform/webui/HttpServer.h"
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -194,14 +195,20 @@ void HttpServer::Listen(const std::string& address, int port) {
 
 int HttpServer::Port() const { return impl_->port; }
 
+void HttpServer::StopAccepting() {
+  if (!impl_ || !impl_->acceptor) return;
+  std::promise<void> closed;
+  asio::post(impl_->ioc, [this, &closed] {
+    beast::error_code ec;
+    impl_->acceptor->close(ec);
+    closed.set_value();
+  });
+  if (!impl_->threads.empty()) closed.get_future().wait();
+}
+
 void HttpServer::Stop() {
   if (!impl_) return;
-  if (impl_->acceptor) {
-    asio::post(impl_->ioc, [this] {
-      beast::error_code ec;
-      impl_->acceptor->close(ec);
-    });
-  }
+  StopAccepting();
   impl_->work.reset();
   impl_->ioc.stop();
   for (auto& t : impl_->threads)

@@ -45,6 +45,8 @@ class HttpServer {
   // Binds and starts accepting; throws webui::Error when the port cannot be opened.
   void Listen(const std::string& address, int port);
   int Port() const;
+  // Stops accepting new connections; open ones keep working.
+  void StopAccepting();
   // Stops accepting, closes the connections and joins the I/O threads.
   void Stop();
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 
@@ -195,8 +196,12 @@ int ServerModule::Run() {
   }
   done = true;
   signalThread.join();
-  if (http_) http_->Stop();
+  // No new browsers; the open ones hear that their sessions end; then the
+  // connections close.
+  if (http_) http_->StopAccepting();
   if (sessions_) sessions_->StopAll();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets those last words go out
+  if (http_) http_->Stop();
   return 0;
 }
 

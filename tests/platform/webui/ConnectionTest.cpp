@@ -129,9 +129,11 @@ TEST_F(ConnectionTest, SessionEndsAfterTheTimeOutWithoutContact) {
 }
 
 TEST_F(ConnectionTest, RunReturnsZeroAfterQuitAndEndsEverySession) {
+  server_.ServerMessages.terminateMessage = "Server stopped";
   Start();
   int created = gModules, destroyed = gDestroyed;
-  HttpGet(port_, "/");
+  WsClient ws(port_, SessionOf(HttpGet(port_, "/").body));
+  ASSERT_TRUE(Batch(ws, "LoginOk"));
   HttpGet(port_, "/");
   for (int i = 0; i < 100 && gModules < created + 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -139,6 +141,9 @@ TEST_F(ConnectionTest, RunReturnsZeroAfterQuitAndEndsEverySession) {
   EXPECT_EQ(server_.Run(), 0);
   quit.join();
   EXPECT_EQ(gDestroyed, destroyed + 2);
+  auto ended = ws.WaitFor([](const nlohmann::json& m) { return m.value("t", "") == "ended"; });
+  ASSERT_TRUE(ended) << "the browser hears that its session ended";
+  EXPECT_EQ(ended->value("text", ""), "Server stopped");
 }
 
 TEST_F(ConnectionTest, OversizedRequestAndOtherMethodsAreRefused) {
