@@ -48,19 +48,30 @@ void Control::Adopt(std::unique_ptr<Control> child) {
   MarkChanged();
 }
 
-void Control::Detach(Control* child) {
+std::unique_ptr<Control> Control::Detach(Control* child) {
   auto it = std::find_if(children_.begin(), children_.end(),
                          [child](const auto& c) { return c.get() == child; });
-  if (it != children_.end()) children_.erase(it);
+  if (it == children_.end()) return nullptr;
+  auto owned = std::move(*it);
+  children_.erase(it);
+  owned->parent_ = nullptr;
+  return owned;
+}
+
+// The browser drops the child at the next batch; the object itself lives
+// until the current event has ended.
+void Control::Bury(std::unique_ptr<Control> child) {
+  if (!child) return;
+  if (session_) session_->Remove(std::move(child));
 }
 
 void Control::RemoveChild(Control* child) {
-  Detach(child);
+  Bury(Detach(child));
   MarkChanged();
 }
 
 void Control::ClearChildren() {
-  children_.clear();
+  while (!children_.empty()) Bury(Detach(children_.back().get()));
   MarkChanged();
 }
 

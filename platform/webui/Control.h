@@ -51,7 +51,9 @@ class Control {
     return c;
   }
   void Adopt(std::unique_ptr<Control> child);
-  void RemoveChild(Control* child);  // frees it
+  // Removes a child from the screen and frees it once the current event has
+  // ended (a handler may remove the very control whose event it runs).
+  void RemoveChild(Control* child);
   void ClearChildren();
   Control* Parent() const { return parent_; }
   const std::vector<std::unique_ptr<Control>>& Children() const { return children_; }
@@ -124,7 +126,8 @@ class Control {
   virtual int InnerHeight() const { return Height(); }
 
  private:
-  void Detach(Control* child);
+  std::unique_ptr<Control> Detach(Control* child);
+  void Bury(std::unique_ptr<Control> child);
 
   std::string id_;
   std::string kind_;

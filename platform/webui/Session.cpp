@@ -184,6 +184,7 @@ void Session::End() {
   // Forms first (the last created first), then the main module.
   stack_.clear();
   boxes_.clear();
+  removedControls_.clear();
   released_.clear();
   loginForm_.reset();
   while (!forms_.empty()) {
@@ -289,6 +290,7 @@ void Session::CloseForm(Form& form, bool keep) {
 }
 
 void Session::ReleaseClosedForms() {
+  removedControls_.clear();
   auto released = std::move(released_);
   released_.clear();
   for (auto& form : released) {
@@ -361,6 +363,14 @@ void Session::Unregister(Control* c) {
 }
 
 void Session::NoteChanged(Control* c) { dirty_.insert(c); }
+
+void Session::Remove(std::unique_ptr<Control> c) {
+  if (c->Rendered()) removed_.push_back(c->Id());
+  c->SetRenderedTree(false);
+  if (depth_ > 0)
+    removedControls_.push_back(std::move(c));
+  // otherwise it is freed here
+}
 
 Control* Session::FindControl(const std::string& id) const {
   auto it = controls_.find(id);

@@ -136,6 +136,9 @@ class Session {
   void Register(Control* c);
   void Unregister(Control* c);
   void NoteChanged(Control* c);
+  // A control taken off the screen: gone from the browser at the next batch,
+  // freed when no event is running any more.
+  void Remove(std::unique_ptr<Control> c);
   Control* FindControl(const std::string& id) const;
   // Whether events of this control may run now (its form is on the screen
   // and not covered by a modal form).
@@ -183,6 +186,7 @@ class Session {
   std::unique_ptr<Form> loginForm_;
   std::vector<Form*> stack_;
   std::vector<std::unique_ptr<Form>> released_;
+  std::vector<std::unique_ptr<Control>> removedControls_;
   std::unordered_map<std::string, Control*> controls_;
   std::unordered_set<Control*> dirty_;
   std::vector<std::string> removed_;

@@ -24,9 +24,24 @@ class TForm : public webui::Form {
     grid->AddColumn("NAME");
     grid->AddColumn("html_X");
     grid->OnClick = [this](webui::Control&) { gRec->Log("row " + edit->Text()); };
+    // Rebuilds the box whose button it is (as a screen that rebuilds its
+    // table buttons from a tap on one of them).
+    box = AddNamed<webui::ScrollBox>("Box");
+    Rebuild();
     auto* change = AddNamed<webui::Button>("Change");
     change->OnClick = [this](webui::Control&) { label->SetCaption("changed"); };
   }
+  void Rebuild() {
+    box->ClearChildren();
+    auto* b = box->AddNamed<webui::Button>("Inner" + std::to_string(++builds));
+    b->SetModalResult(webui::mrNone);
+    b->OnClick = [this](webui::Control&) {
+      Rebuild();
+      gRec->Log("rebuilt " + std::to_string(builds));
+    };
+  }
+  int builds = 0;
+  webui::ScrollBox* box;
   webui::Label* label;
   webui::Label* other;
   webui::DBEdit* edit;
@@ -67,6 +82,21 @@ TEST_F(ControlTest, OnlyTheChangedControlIsSent) {
   for (auto& op : m["ops"])
     if (op["op"] == "update") updated.push_back(op["id"]);
   EXPECT_EQ(updated, std::vector<std::string>{FindId(first_, "Label")});
+}
+
+TEST_F(ControlTest, AHandlerMayRemoveItsOwnControl) {
+  std::string first = FindId(first_, "Inner1");
+  Send(webuitest::Click(first));
+  ASSERT_TRUE(rec_.WaitLog("rebuilt 2"));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Inner2").empty(); });
+  bool removed = false;
+  for (auto& op : m["ops"])
+    if (op["op"] == "remove" && op["id"] == first) removed = true;
+  EXPECT_TRUE(removed);
+  rec_.ClearMessages();
+  Send(webuitest::Click(first));
+  auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "unknown control " + first);
 }
 
 TEST_F(ControlTest, GridTapMakesTheRowCurrentBeforeTheHandler) {
