@@ -58,7 +58,7 @@ for (const [name, viewport] of [['phone', phone], ['tablet', tablet]]) {
     await control(page, 'mPassword').locator('input').fill('bad');
     await control(page, 'mPassword').locator('input').press('Enter');
     await page.waitForSelector('ion-alert.wu-box');
-    assert.match(await page.locator('ion-alert.wu-box').innerText(), /Wrong password/);
+    assert.match(await page.locator('ion-alert.wu-box').innerText(), /Wrong <b>password<\/b>/, 'message text is shown as text');
     await page.locator('ion-alert.wu-box button').first().click();
     await login(page);
     assert.match(await text(page, 'Info'), /^session \d+$/);

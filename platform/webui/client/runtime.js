@@ -5,6 +5,9 @@
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
 import { showBox, closeBox, closeAllBoxes } from './boxes.js';
 
+// Message texts are shown as text, never as HTML.
+window.Ionic = { ...(window.Ionic || {}), config: { ...(window.Ionic?.config || {}), innerHTMLTemplatesEnabled: false } };
+
 // Ionic's components register themselves; without them the page still
 // works with plain elements.
 import('./ionic/ionic.esm.js').catch(() => console.warn('Ionic components not found'));

@@ -243,7 +243,7 @@ class TLogin : public webui::LoginForm {
     }
     Password->SetText("");
     Password->SetFocus();
-    webui::ShowMessage("Wrong password");
+    webui::ShowMessage("Wrong <b>password</b>");
   }
   webui::Edit* Password;
   webui::Selector* Theme;
