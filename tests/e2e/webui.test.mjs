@@ -167,6 +167,23 @@ test('a second server on a port in use says so once and exits with an error', { 
   assert.match(lines[0], new RegExp(`cannot listen on port ${app.port}`));
 });
 
+test('a nested list walks down to a leaf and the carousel turns its page', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  await tap(page, 'BOrder');
+  await page.waitForSelector('.wu-form.wu-top [data-name="Tree"]');
+  assert.equal(await control(page, 'BillPage').isVisible(), false);
+  const items = control(page, 'Tree').locator('.wu-nested-item');
+  assert.deepEqual(await items.allInnerTexts(), ['Soups', 'Drinks']);
+  await items.nth(1).click();
+  await until(async () => (await items.allInnerTexts()).join() === 'Tea,Coffee', 'children of Drinks');
+  await items.nth(0).click();
+  await page.waitForSelector('.wu-form.wu-top [data-name="BillPage"]:not(.wu-inactive)');
+  assert.equal(await text(page, 'Picked'), 'leaf Tea 21');
+  assert.equal(await control(page, 'MenuPage').isVisible(), false);
+  await page.context().close();
+});
+
 test('two browsers have separate sessions', { timeout: 60000 }, async () => {
   const first = await openPage(browser, app.url, phone);
   const second = await openPage(browser, app.url, tablet);

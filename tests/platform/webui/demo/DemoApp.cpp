@@ -107,6 +107,35 @@ class THall : public webui::Form {
   int Picked = 0;
 };
 
+// A menu on a carousel: categories as a tree on the first page; a tapped
+// leaf turns to the second page.
+class TOrder : public webui::Form {
+ public:
+  TOrder() {
+    SetCaption("Order");
+    Pages = AddNamed<webui::Carousel>("Pages");
+    Pages->SetAlign(webui::Align::Client);
+    auto* menuPage = Pages->AddPage();
+    menuPage->SetName("MenuPage");
+    auto* tree = menuPage->AddNamed<webui::NestedList>("Tree");
+    tree->SetAlign(webui::Align::Client);
+    tree->AddNode(nullptr, "Soups", 1);
+    auto* drinks = tree->AddNode(nullptr, "Drinks", 2);
+    tree->AddNode(drinks, "Tea", 21);
+    tree->AddNode(drinks, "Coffee", 22);
+    auto* billPage = Pages->AddPage();
+    billPage->SetName("BillPage");
+    Picked = billPage->AddNamed<webui::Label>("Picked");
+    Picked->SetAlign(webui::Align::Top);
+    tree->OnLeafClick = [this](webui::NestedList&, webui::ListNode& node) {
+      Picked->SetCaption("leaf " + node.text + " " + std::to_string(node.data));
+      Pages->SetActiveItem(1);
+    };
+  }
+  webui::Carousel* Pages;
+  webui::Label* Picked;
+};
+
 class TMainForm : public webui::Form {
  public:
   TMainForm() {
@@ -127,6 +156,7 @@ class TMainForm : public webui::Form {
     AddButton(row, "BConfirm", "Confirm", [this] { ConfirmClick(); });
     AddButton(row, "BPrompt", "Prompt", [this] { PromptClick(); });
     AddButton(row, "BWait", "Wait", [this] { WaitClick(); });
+    AddButton(row, "BOrder", "Order", [] { webui::GetFormInstance<TOrder>()->ShowPage(); });
     AddButton(row, "BHall", "Hall", [this] {
       auto* hall = webui::GetFormInstance<THall>();
       hall->OnClose = [this](webui::Form& f, webui::CloseAction&) {
