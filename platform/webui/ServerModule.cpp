@@ -8,44 +8,16 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "platform/webui/ClientInfo.h"
-#include "platform/webui/Connection.h"
-#include "platform/webui/Dispatcher.h"
 #include "platform/webui/HttpServer.h"
-#include "platform/webui/PageBuilder.h"
 #include "platform/webui/Registry.h"
-#include "platform/webui/SessionId.h"
+#include "platform/webui/Routes.h"
 #include "platform/webui/SessionManager.h"
-#include "platform/webui/StaticFiles.h"
 
 namespace webui {
 
 namespace {
 
 ServerModule* gInstance = nullptr;
-
-std::string QueryValue(const std::string& target, const std::string& key) {
-  auto q = target.find('?');
-  if (q == std::string::npos) return {};
-  std::string query = target.substr(q + 1);
-  std::size_t pos = 0;
-  while (pos <= query.size()) {
-    auto end = query.find('&', pos);
-    std::string pair = query.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    if (pair.rfind(key + "=", 0) == 0) return pair.substr(key.size() + 1);
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return {};
-}
-
-HttpReply Page(int status, std::string body) {
-  HttpReply r;
-  r.status = status;
-  r.body = std::move(body);
-  r.headers.emplace_back("Cache-Control", "no-store");
-  return r;
-}
 
 }  // namespace
 
@@ -101,70 +73,13 @@ void ServerModule::Start() {
       Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
       Limits.maxSessions);
 
-  auto files = std::make_shared<StaticFiles>();
-  files->AddRoot("/unim/", UniMobileRoot);
-  files->AddRoot("/uni/", UniRoot);
-  files->AddRoot("/ext/", ExtRoot);
-  files->AddRoot("/touch/", TouchRoot);
-  files->AddRoot("/files/", FrameworkFilesRoot);
-
+  auto files = std::make_shared<StaticFiles>(FrameworkFiles(*this));
   HttpHandlers handlers;
   handlers.onRequest = [this, files](const HttpRequestInfo& req) {
-    auto path = SanitisePath(req.target);
-    if (path && (*path == "/" || *path == "/index.html")) {
-      ClientInfo client = DetectClient(req.userAgent);
-      client.remoteAddress = req.remoteAddress;
-      auto session = sessions_->Create(std::move(client), req.cookie);
-      if (!session) return Page(503, BuildMessagePage(*this, ServerMessages.serverUnavailable));
-      return Page(200, BuildPage(*this, session->Id()));
-    }
-    std::string target = path && *path == "/favicon.ico" ? "/unim/favicon.ico" : req.target;
-    if (auto file = files->Find(target)) {
-      HttpReply r;
-      r.contentType = file->contentType;
-      r.body = std::move(file->body);
-      r.headers.emplace_back("Cache-Control", "max-age=3600");
-      return r;
-    }
-    HttpReply r;
-    r.status = 404;
-    r.contentType = "text/plain; charset=utf-8";
-    r.body = "Not found";
-    return r;
+    return AnswerRequest(*this, *sessions_, *files, req);
   };
   handlers.onSocket = [this](std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
-    std::string id = QueryValue(req.target, "session");
-    std::shared_ptr<Session> session = LooksLikeSessionId(id) ? sessions_->Find(id) : nullptr;
-    // A session belongs to the address that opened it.
-    if (session && session->Client().remoteAddress != req.remoteAddress) session = nullptr;
-    conn->Start();
-    if (!session) {
-      conn->Send(nlohmann::json{{"t", "invalid"}, {"text", ServerMessages.invalidSessionMessage}}.dump());
-      conn->Close("invalid session");
-      return;
-    }
-    std::weak_ptr<Session> weakSession = session;
-    std::weak_ptr<WsConnection> weakConn = conn;
-    std::uint64_t connId = conn->Id();
-    conn->onMessage = [weakSession, connId, weakConn](std::string text) {
-      auto s = weakSession.lock();
-      if (!s || !s->IsCurrentConnection(connId)) {
-        if (auto c = weakConn.lock()) c->Close("session gone");
-        return;
-      }
-      Dispatch(*s, text);
-    };
-    conn->onClosed = [weakSession, connId] {
-      if (auto s = weakSession.lock()) s->Disconnect(connId);
-    };
-    session->Connect(
-        connId,
-        [weakConn](std::string text) {
-          if (auto c = weakConn.lock()) c->Send(std::move(text));
-        },
-        [weakConn] {
-          if (auto c = weakConn.lock()) c->Close("replaced");
-        });
+    JoinSocket(*this, *sessions_, std::move(conn), req);
   };
   http_ = std::make_unique<HttpServer>(std::move(handlers), Limits);
   http_->Listen(BindAddress, Port);

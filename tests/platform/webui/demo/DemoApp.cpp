@@ -102,7 +102,10 @@ class THall : public webui::Form {
     }
     auto* busy = static_cast<webui::Button*>(box->FindChild("Table2"));
     busy->SetBadgeText("12.50 Anna");
-    busy->SetFont({.bold = true, .color = webui::RgbColor(255, 0, 0)});
+    webui::Font font;
+    font.bold = true;
+    font.color = webui::RgbColor(255, 0, 0);
+    busy->SetFont(font);
   }
   int Picked = 0;
 };
