@@ -13,6 +13,7 @@
 //   MainModuleDisplay.cpp     calculated display fields
 //   MainModulePrint.cpp       kitchen tickets and pre-bills
 //   MainModuleShift.cpp       shift report data sets
+//   MainModuleStock.cpp       stock documents, goods receipts, item search
 #pragma once
 
 #include <functional>
@@ -173,6 +174,12 @@ class TUniMainModule : public webui::MainModule {
   db::DataSet SSoldItems;
   db::DataSet SCanceledItems;
 
+  // ---- stock documents, goods receipts and item search (MainModuleStock.cpp)
+  // Display cells of the stock document and receipt lists, and of the item
+  // search (MainModuleDisplay.cpp).
+  void OnFBCalcFields(db::DataSet& DataSet);
+  void ItemsSearch_InvCalcFields(db::DataSet& DataSet);
+
   // ---- stock documents
   db::DataSet Depots;
   db::DataSet DepotsAdd;
@@ -241,6 +248,20 @@ class TUniMainModule : public webui::MainModule {
   bool billLockSuspended_ = false;
   db::Transaction BillTotalTr;  // the short transaction of the bill total, outside the lock brackets
   db::Query BillTotalSQL;
+
+  // Stock documents, receipts, item search (MainModuleStock.cpp).
+  void SetupInventoryStatements();
+  void SetupWriteOffStatements();
+  void SetupTransferStatements();
+  void SetupReceiptStatements();
+  void SetupItemSearchStatements();
+  void SetupStockTotals();
+  // The stock members' rules of the container handler.
+  void StockDataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
+  void CompleteReceiptLine();
+  void UpdateStockTotal(db::DataSet& header, db::Query& total);
+  db::Transaction StockTotalTr;  // short transaction of the document totals
+  db::Query InventoryTotalSQL, Invoice04TotalSQL, Invoice05TotalSQL, Invoice01TotalSQL;
 };
 
 // The data module of the session whose event is running; nullptr outside a session.

@@ -404,6 +404,7 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
       UpdateTotal();
     }
   }
+  StockDataSetEvent(DataSet, Event);
 }
 
 void TUniMainModule::RefreshAfterLineChange() {

@@ -1,5 +1,5 @@
-// Calculated display fields: the HTML cells of the seat, menu, open-bills
-// and bill grids. Values from the database are escaped; only the highlight
+// Calculated display fields: the HTML cells of the seat, menu, open-bills,
+// bill, stock document and item search grids. Values from the database are escaped; only the highlight
 // tags of the program stay markup.
 
 #include <exception>
@@ -97,4 +97,63 @@ void TUniMainModule::DocInsideCalcFields(db::DataSet& DataSet) {
   } catch (const std::exception&) {
     // A line that cannot be drawn keeps the cells filled so far.
   }
+}
+
+namespace {
+
+// A number cell that the data set has; a null value gives an empty cell.
+void NumberCell(db::DataSet& ds, const char* cell, const char* source, const char* pattern) {
+  if (!ds.FindField(cell)) return;
+  const db::Field& value = ds.FieldByName(source);
+  SetCell(ds, cell, value.IsNull() ? "" : Number(value, pattern));
+}
+
+// Blanks and control characters off both ends.
+std::string TrimmedText(const std::string& text) {
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+// Colour names of item colours 0 to 5, each in its own colour.
+const char* const kItemColours[] = {
+    "<font color=\"#FF0000\">Червоний</font>", "<font color=\"#0000FF\">Синій</font>",
+    "<font color=\"#D5D500\">Жовтий</font>",   "<font color=\"#00CC00\">Зелений</font>",
+    "<font color=\"#FF00FF\">Фіолетовий</font>", "<font color=\"#FF9900\">Помаранч</font>"};
+
+}  // namespace
+
+void TUniMainModule::OnFBCalcFields(db::DataSet& DataSet) {
+  NumberCell(DataSet, "html_saleamount", "SALEAMOUNT", PatternPrice);
+  NumberCell(DataSet, "html_costamount", "COSTAMOUNT", PatternPrice);
+  NumberCell(DataSet, "html_saleprice", "SALEPRICE", PatternPrice);
+  NumberCell(DataSet, "html_quantity", "QUANTITY", PatternQuantity);
+  NumberCell(DataSet, "html_QUANTITYINDEPOT", "QUANTITYINDEPOT", PatternQuantity);
+  if (!DataSet.FindField("html_Text")) return;
+  // Code, name and barcode, each trimmed; a line without code starts with a blank.
+  std::string text;
+  const auto part = [&DataSet](const char* name) -> const db::Field* {
+    const db::Field* f = DataSet.FindField(name);
+    return f && !f->IsNull() ? f : nullptr;
+  };
+  if (const db::Field* code = part("CODE1")) text = TrimmedText(code->AsString());
+  if (const db::Field* name = part("TEXT")) text += " " + TrimmedText(name->AsString());
+  if (const db::Field* barcode = part("BARCODE")) text += " " + TrimmedText(barcode->AsString());
+  SetCell(DataSet, "html_Text", webui::HtmlEscape(text));
+}
+
+void TUniMainModule::ItemsSearch_InvCalcFields(db::DataSet& DataSet) {
+  NumberCell(DataSet, "html_saleprice", "SALEPRICE", PatternPrice);
+  NumberCell(DataSet, "html_quantity", "QUANTITY", PatternQuantity);
+  const db::Field& colour = DataSet.FieldByName("IDCOLOR");
+  const bool named = !colour.IsNull() && colour.AsInteger() >= 0 && colour.AsInteger() <= 5;
+  SetCell(DataSet, "html_idcolor", named ? kItemColours[colour.AsInteger()] : "");
+  // Values as they are, not trimmed: a row without code starts with a blank.
+  std::string text;
+  if (const db::Field& code = DataSet.FieldByName("CODE1"); !code.IsNull()) text = code.AsString();
+  if (const db::Field& name = DataSet.FieldByName("TEXT"); !name.IsNull()) text += " " + name.AsString();
+  if (const db::Field& barcode = DataSet.FieldByName("BARCODE"); !barcode.IsNull()) text += " " + barcode.AsString();
+  SetCell(DataSet, "html_text", webui::HtmlEscape(text));
 }
