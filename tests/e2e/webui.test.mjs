@@ -184,6 +184,16 @@ test('a nested list walks down to a leaf and the carousel turns its page', { tim
   await page.context().close();
 });
 
+test('the session\'s loading message shows while a handler works', { timeout: 60000 }, async () => {
+  const page = await openPage(browser, app.url, phone);
+  await login(page);
+  await tap(page, 'BSlow');
+  await page.waitForSelector('body.wu-busy[data-loading="Wait..."]', { state: 'attached' });
+  await until(async () => (await text(page, 'Result')) === 'slow done', 'slow handler');
+  await page.waitForSelector('body:not(.wu-busy)', { state: 'attached' });
+  await page.context().close();
+});
+
 test('two browsers have separate sessions', { timeout: 60000 }, async () => {
   const first = await openPage(browser, app.url, phone);
   const second = await openPage(browser, app.url, tablet);

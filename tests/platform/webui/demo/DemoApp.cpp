@@ -3,7 +3,9 @@
 // a prompt, a grid and a session counter. It reads "Port" and
 // "SessionTimeout" from the section "POS Setting" of its settings file.
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Paths.h"
@@ -159,6 +161,10 @@ class TMainForm : public webui::Form {
     AddButton(row, "BConfirm", "Confirm", [this] { ConfirmClick(); });
     AddButton(row, "BPrompt", "Prompt", [this] { PromptClick(); });
     AddButton(row, "BWait", "Wait", [this] { WaitClick(); });
+    AddButton(row, "BSlow", "Slow", [this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      Result->SetCaption("slow done");
+    });
     AddButton(row, "BOrder", "Order", [] { webui::GetFormInstance<TOrder>()->ShowPage(); });
     AddButton(row, "BHall", "Hall", [this] {
       auto* hall = webui::GetFormInstance<THall>();
