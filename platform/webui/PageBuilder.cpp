@@ -33,8 +33,16 @@ std::string StyleText(const std::vector<std::string>& rules) {
   return css;
 }
 
+// The page's language tag for the framework's locale name.
+std::string LanguageTag(const std::string& locale) {
+  if (locale == "ukr") return "uk";
+  if (locale == "rus") return "ru";
+  if (locale == "hun") return "hu";
+  return locale.empty() ? "en" : locale;
+}
+
 std::string Head(const ServerModule& s) {
-  std::string lang = s.ExtLocale.empty() ? "en" : s.ExtLocale;
+  std::string lang = LanguageTag(s.ExtLocale);
   return "<!DOCTYPE html>\n<html lang=\"" + HtmlEscape(lang) +
          "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta + "\n<title>" +
          HtmlEscape(s.Title) + "</title>\n";

@@ -89,6 +89,8 @@ test('confirmation answers run after the handler; prompts take multi-line text',
   await tap(page, 'BConfirm');
   await page.waitForSelector('ion-alert.wu-box');
   assert.equal(await text(page, 'Result'), 'asked');
+  assert.equal((await page.locator('ion-alert.wu-box button.wu-box-yes').textContent()).trim(), 'Так',
+    'box buttons speak the framework locale');
   await page.locator('ion-alert.wu-box button.wu-box-yes').click();
   await until(async () => (await text(page, 'Result')) === 'answer yes', 'confirmation answer');
   await tap(page, 'BPrompt');

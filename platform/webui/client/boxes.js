@@ -8,16 +8,25 @@ const mb = { ok: 1, cancel: 2, yes: 4, no: 8 };
 const mr = { ok: 1, cancel: 2, yes: 6, no: 7 };
 const titles = { 0: '', 1: '', 2: '', 3: '', 4: '' };
 
+// Button captions in the framework's locale (the server module's ExtLocale).
+const captions = {
+  ukr: { yes: 'Так', no: 'Ні', ok: 'OK', cancel: 'Скасувати' },
+  rus: { yes: 'Да', no: 'Нет', ok: 'OK', cancel: 'Отмена' },
+  hun: { yes: 'Igen', no: 'Nem', ok: 'OK', cancel: 'Mégse' },
+  en: { yes: 'Yes', no: 'No', ok: 'OK', cancel: 'Cancel' },
+};
+const words = captions[(window.WEBUI || {}).locale] || captions.en;
+
 function buttonsOf(box, answer) {
   const list = [];
   const add = (flag, text, result, role) => {
     if (box.buttons & flag) list.push({ text, role, cssClass: `wu-box-${role}`, handler: (data) => answer(result, data) });
   };
-  add(mb.yes, 'Yes', mr.yes, 'yes');
-  add(mb.no, 'No', mr.no, 'no');
-  add(mb.ok, 'OK', mr.ok, 'ok');
-  add(mb.cancel, 'Cancel', mr.cancel, 'cancel');
-  if (!list.length) list.push({ text: 'OK', role: 'ok', cssClass: 'wu-box-ok', handler: (data) => answer(mr.ok, data) });
+  add(mb.yes, words.yes, mr.yes, 'yes');
+  add(mb.no, words.no, mr.no, 'no');
+  add(mb.ok, words.ok, mr.ok, 'ok');
+  add(mb.cancel, words.cancel, mr.cancel, 'cancel');
+  if (!list.length) list.push({ text: words.ok, role: 'ok', cssClass: 'wu-box-ok', handler: (data) => answer(mr.ok, data) });
   return list;
 }
 

@@ -20,6 +20,7 @@ class DemoServerModule : public webui::ServerModule {
   void ServerModuleInit() override { TakeRegisteredClasses(); }
   void Describe() override {
     Title = "webui demo";
+    ExtLocale = "ukr";
     CustomCSS = {".demo-big { font-size: 20px; }"};
     OnBeforeInit = [](webui::ServerModule& s) {
       s.FrameworkFilesRoot = rtl::FrameworkDir("");
