@@ -1,11 +1,21 @@
-// The open bills screen (being built).
+// The open bills of the terminal's current cash shift, one row per bill; a
+// tap opens the bill on the order screen when no other session holds it.
 #pragma once
 
-#include "appcore/PendingScreen.h"
+#include "platform/webui/Form.h"
+#include "platform/webui/ListGrid.h"
 
-class TmdlBills : public TPendingScreen {
+class TmdlBills : public webui::Form {
  public:
-  TmdlBills() : TPendingScreen("mdlBills") {}
+  TmdlBills();
+  void UnimFormShow(webui::Control& Sender);
+  void UnimFormResize(webui::Form& Sender, int width, int height);
+  void GridBillsClick(webui::Control& Sender);
+
+  webui::DBListGrid* GridBills;
+
+ private:
+  void FitColumns();
 };
 
 TmdlBills* mdlBills();

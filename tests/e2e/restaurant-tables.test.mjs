@@ -1,0 +1,148 @@
+// The tables screen, the seat picker, the open bills list and the bill lock
+// in a real browser against qx_tablet on a demo database.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
+import { startServer, tap, text, until, messageBox, signIn } from './system.mjs';
+
+let browser;
+const servers = [];
+
+async function server(pos, sql) {
+  const app = await startServer(pos, sql);
+  servers.push(app);
+  return app;
+}
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const app of servers) {
+    const result = await app.stop();
+    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+  }
+});
+
+const top = (page) => page.locator('.wu-form.wu-top');
+const caption = async (page) => (await top(page).locator('ion-title').innerText()).trim();
+const table = (page, name) => top(page).locator('[data-kind="button"], .wu-button').filter({ hasText: name }).first();
+
+async function tablesOf(page, password) {
+  await signIn(page, password);
+  await tap(page, 'UnimBitBtn1');
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlTables"]');
+}
+
+// The look of a table button: bold, colour and badge.
+async function look(page, name) {
+  return table(page, name).evaluate((el) => {
+    const inner = el.querySelector('.wu-button-inner') || el;
+    const style = getComputedStyle(inner);
+    const badge = el.querySelector('.wu-badge');
+    return {
+      bold: Number(style.fontWeight) >= 600,
+      color: style.color,
+      badge: badge && !badge.hidden ? badge.textContent : '',
+    };
+  });
+}
+
+test('tables show the state of their open bills; tabs name the screen', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, tablet);
+  await tablesOf(page, '1111');
+  assert.equal(await caption(page), 'Основний зал');
+  assert.deepEqual(await look(page, 'Стіл 2'), { bold: true, color: 'rgb(255, 0, 0)', badge: '215 Андрій Мельник' });
+  assert.deepEqual(await look(page, 'Стіл 1'), { bold: false, color: 'rgb(0, 0, 0)', badge: '' });
+  assert.equal(await top(page).getByText('Стіл 7 (ремонт)').count(), 0, 'an inactive table has no button');
+  await top(page).locator('.wu-tab', { hasText: 'Літня тераса' }).click();
+  await until(async () => (await caption(page)) === 'Літня тераса', 'caption follows the tab');
+  assert.deepEqual(await look(page, 'Т-1'), { bold: true, color: 'rgb(0, 128, 0)', badge: '130 Марія Шевченко' });
+  await page.context().close();
+});
+
+test('another waiter\'s table needs the right; the seat picker opens the chosen seat', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await tablesOf(page, '2222');
+  await top(page).locator('.wu-tab', { hasText: 'Літня тераса' }).click();
+  await table(page, 'Т-1').click();
+  assert.match(await messageBox(page), /.+/, 'access denied');
+  assert.equal(await page.locator('.wu-form.wu-top').getAttribute('data-name'), 'mdlTables');
+
+  await top(page).locator('.wu-tab', { hasText: 'Основний зал' }).click();
+  await table(page, 'Стіл 3').click();
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlChiar"]');
+  const seats = control(page, 'UnimDBGrid1').locator('.wu-row');
+  assert.deepEqual(await seats.allInnerTexts(), ['Місце -1', 'Місце 1', 'Місце 2']);
+  assert.equal(await text(page, 'UnimBitBtn1'), 'Зберегти');
+  await seats.nth(2).click();
+  await tap(page, 'UnimBitBtn1');
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+  assert.equal(await caption(page), 'Стіл 3 Місце 2');
+  await page.context().close();
+});
+
+test('cancel in the seat picker opens nothing; a table of one place opens at once', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await tablesOf(page, '2222');
+  await table(page, 'Стіл 1').click();
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlChiar"]');
+  await tap(page, 'UnimBitBtn2');
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlTables"]');
+  await table(page, 'Барна стійка').click();
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+  assert.equal(await caption(page), 'Барна стійка');
+  await page.context().close();
+});
+
+test('a bill open in one browser is refused in another', { timeout: 60000 }, async () => {
+  const app = await server();
+  const first = await openPage(browser, app.url, phone);
+  await tablesOf(first, '2222');
+  await table(first, 'Барна стійка').click();
+  await first.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+
+  const second = await openPage(browser, app.url, phone);
+  await tablesOf(second, '1111');
+  await table(second, 'Барна стійка').click();
+  assert.match(await messageBox(second), /^Помилка! Інший користувач редагує дані!/);
+  assert.equal(await second.locator('.wu-form.wu-top').getAttribute('data-name'), 'mdlTables');
+
+  // Leaving the bill releases it.
+  await first.locator('.wu-form.wu-top .wu-close').click();
+  await first.waitForSelector('.wu-form.wu-top[data-name="mdlTables"]');
+  await table(second, 'Барна стійка').click();
+  await second.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+  await first.context().close();
+  await second.context().close();
+});
+
+test('open bills list the shift\'s bills; a tap opens one', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, tablet);
+  await signIn(page, '2222');
+  await tap(page, 'UnimBitBtn3');
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlBills"]');
+  const rows = control(page, 'GridBills').locator('.wu-row');
+  await until(async () => (await rows.count()) === 1, 'only the waiter\'s own bill');
+  assert.match(await rows.first().innerText(), /Стіл 2\s+-1\s+215\s+Андрій Мельник/);
+  await rows.first().click();
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+  assert.equal(await caption(page), 'Стіл 2');
+
+  const manager = await openPage(browser, app.url, tablet);
+  await signIn(manager, '1111');
+  await tap(manager, 'UnimBitBtn3');
+  await manager.waitForSelector('.wu-form.wu-top[data-name="mdlBills"]');
+  const all = control(manager, 'GridBills').locator('.wu-row');
+  await until(async () => (await all.count()) === 2, 'every bill of the shift');
+  await all.filter({ hasText: 'Стіл 2' }).click();
+  assert.match(await messageBox(manager), /^Помилка! Інший користувач редагує дані!/);
+  await page.context().close();
+  await manager.context().close();
+});
