@@ -11,7 +11,6 @@
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
-#include "restaurant/BillPrinting.h"
 #include "restaurant/ServiceRules.h"
 
 namespace {
@@ -185,7 +184,7 @@ void TUnimBillrow::UnimBitBtn3Click(webui::Control&) {
              {{"reason", db::Variant{service::StoredReason(reason, kReasonLetters)}}, {"idkey", key}});
   if (sent) {
     // The ticket selects the line as cancelled and sent, hence after the update.
-    billprint::ServiceTickets(module, billprint::sbpCancelledLine, static_cast<int>(db::ToInt64(key)));
+    module.ServiceBillPrn(TUniMainModule::sbpCancelledLine, static_cast<int>(db::ToInt64(key)));
     UpdateLine("update DEALERSHIP03 set xf_print = 2 where idkey = :idkey and xf_print = 1", {{"idkey", key}});
   }
   line.Delete();

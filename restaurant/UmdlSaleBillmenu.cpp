@@ -10,7 +10,6 @@
 #include "platform/db/Query.h"
 #include "platform/rtl/Log.h"
 #include "platform/webui/Dialogs.h"
-#include "restaurant/BillPrinting.h"
 #include "restaurant/ServiceRules.h"
 #include "restaurant/UBillDiscount.h"
 #include "restaurant/UBillPayment.h"
@@ -67,7 +66,7 @@ void TmdlSale::BillmenuClick(webui::BottomMenu&, const webui::MenuItem& Item) {
 
 void TmdlSale::SendToKitchen() {
   TUniMainModule& module = *UniMainModule();
-  billprint::ServiceTickets(module, billprint::sbpNewLines, -1);
+  module.ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   // The lines count as sent whatever the printers did.
   try {
     db::Query mark(&module.webdatabase, &module.TrWrite);
@@ -135,7 +134,7 @@ void TmdlSale::PrintPreBill() {
     if (!db::IsNull(unsent) && db::ToInt64(unsent) > 0) allowed = HasRight("SAVEINVOICENOTPRINTED");
   }
   if (allowed && PreBillNotZero()) allowed = HasRight("PRINTBEFOREAGAIN");
-  if (allowed) billprint::Report(module, billprint::prGuestBill, 0);
+  if (allowed) module.PrintReport(TUniMainModule::prGuestBill, 0);
   HideBillMenu();
 }
 
@@ -151,7 +150,7 @@ void TmdlSale::CancelBill() {
 void TmdlSale::CancelBillAnswer(webui::Control*, int AResult) {
   if (AResult != webui::mrYes) return;
   SaveBill(1);
-  billprint::ServiceTickets(*UniMainModule(), billprint::sbpCancelledBill, -1);
+  UniMainModule()->ServiceBillPrn(TUniMainModule::sbpCancelledBill, -1);
   HideBillMenu();
   Close();
 }

@@ -51,7 +51,10 @@ class DataAdapter {
   virtual void SetText(const std::string& field, const std::string& value) = 0;
   virtual bool ReadOnly(const std::string& field) const { (void)field; return false; }
 
-  std::string CurrentText(const std::string& field) const;
+  // The current record's text; a record being inserted counts as current
+  // even before it has a row of its own.
+  virtual std::string CurrentText(const std::string& field) const;
+  virtual bool HasCurrentRecord() const { return CurrentRow() >= 0; }
   [[nodiscard]] Subscription Subscribe(Listener listener);
 
  protected:

@@ -18,7 +18,10 @@ std::string FieldLink::Value() const {
 }
 
 void FieldLink::Write(const std::string& value) const {
-  if (source_ && source_->Active() && source_->CurrentRow() >= 0) source_->SetText(field_, value);
+  // A copy: putting the data set into edit notifies the owner, which
+  // overwrites the text `value` may refer to.
+  const std::string typed = value;
+  if (source_ && source_->Active() && source_->HasCurrentRecord()) source_->SetText(field_, typed);
 }
 
 DBLookupBox::DBLookupBox() { SetItems({}); }

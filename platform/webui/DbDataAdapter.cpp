@@ -90,6 +90,21 @@ std::string DbDataAdapter::Text(int row, const std::string& field) const {
   return it == rows_[row].end() ? std::string() : it->second;
 }
 
+std::string DbDataAdapter::CurrentText(const std::string& field) const {
+  db::DataSet* s = Set();
+  if (s && s->Active() && s->State() == db::DataSetState::Insert) {
+    db::Field* f = s->FindField(field);
+    return f ? f->AsString() : std::string();
+  }
+  return DataAdapter::CurrentText(field);
+}
+
+bool DbDataAdapter::HasCurrentRecord() const {
+  db::DataSet* s = Set();
+  if (s && s->Active() && s->State() == db::DataSetState::Insert) return true;
+  return DataAdapter::HasCurrentRecord();
+}
+
 void DbDataAdapter::SetText(const std::string& field, const std::string& value) {
   db::DataSet* s = Set();
   if (!s || !s->Active()) return;

@@ -28,6 +28,9 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   // Puts the data set into edit when it browses, then sets the field.
   void SetText(const std::string& field, const std::string& value) override;
   bool ReadOnly(const std::string& field) const override;
+  // A record in insert is read live: it is no row of the snapshot yet.
+  std::string CurrentText(const std::string& field) const override;
+  bool HasCurrentRecord() const override;
 
  private:
   db::DataSet* Set() const;

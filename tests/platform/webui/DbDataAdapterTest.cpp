@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
+#include "platform/webui/DataControls.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Session.h"
 
@@ -100,6 +101,32 @@ TEST_F(DbDataAdapterTest, NotifiesReopenScrollAndEdits) {
   Exec("update ITEMS set TEXT = 'Milk' where IDKEY = 3");
   items_.Reopen();
   EXPECT_EQ(a.Text(2, "TEXT"), "Milk");
+}
+
+// An edit field bound to the adapter shows and takes the values of a record
+// being inserted, and the first keystroke on a browsing record is not lost
+// when the data set goes into edit and refreshes the field.
+TEST_F(DbDataAdapterTest, DataAwareEditOfInsertedAndBrowsingRecords) {
+  items_.SetInsertSQL("insert into ITEMS (IDKEY, TEXT) values (:IDKEY, :TEXT)");
+  webui::DbDataAdapter a(source_);
+  struct TypedEdit : webui::DBEdit {
+    void Type(const std::string& value) { AcceptInput(value); }
+  } edit;
+  edit.SetDataSource(&a, "TEXT");
+  EXPECT_EQ(edit.Text(), "Borscht");
+
+  edit.Type("Borscht with garlic");
+  EXPECT_EQ(items_.State(), db::DataSetState::Edit);
+  EXPECT_EQ(items_.FieldByName("TEXT").AsString(), "Borscht with garlic");
+  items_.Cancel();
+
+  items_.Append();
+  items_.FieldByName("IDKEY").SetAsInteger(4);
+  items_.FieldByName("TEXT").SetAsString("Pampushky");
+  EXPECT_EQ(edit.Text(), "Pampushky");
+  edit.Type("Varenyky");
+  EXPECT_EQ(items_.FieldByName("TEXT").AsString(), "Varenyky");
+  items_.Cancel();
 }
 
 TEST_F(DbDataAdapterTest, OneAdapterPerSourceAndSessionUntilTheSessionEnds) {

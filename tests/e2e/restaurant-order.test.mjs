@@ -1,0 +1,175 @@
+// The order screen, the line editor, the bill menu and its dialogs in a real
+// browser against qx_tablet on a demo database.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, control, phone } from './harness.mjs';
+import { startServer, tap, text, until, messageBox, signIn } from './system.mjs';
+
+let browser;
+const servers = [];
+
+async function server(pos, sql) {
+  const app = await startServer(pos, sql);
+  servers.push(app);
+  return app;
+}
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const app of servers) {
+    const result = await app.stop();
+    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+  }
+});
+
+const top = (page) => page.locator('.wu-form.wu-top');
+const onTop = (page, name) => page.waitForSelector(`.wu-form.wu-top[data-name="${name}"]`);
+const table = (page, name) => top(page).locator('.wu-button').filter({ hasText: name }).first();
+const titleButton = (page, index) => top(page).locator(`.wu-titlebutton[data-index="${index}"]`).click();
+const value = (page, name) => control(page, name).locator('input, textarea').first().inputValue();
+const billTotal = (page) => value(page, 'TltFld');
+const rows = (page, grid) => control(page, grid).locator('.wu-row');
+
+async function openTable(page, password, name, { seats = false } = {}) {
+  await signIn(page, password);
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlTables');
+  await table(page, name).click();
+  if (seats) {
+    // The table as a whole: the first seat row, current when nothing is tapped.
+    await onTop(page, 'mdlChiar');
+    await tap(page, 'UnimBitBtn1');
+  }
+  await onTop(page, 'mdlSale');
+}
+
+async function type(page, name, typed) {
+  const input = control(page, name).locator('input, textarea').first();
+  await input.fill(typed);
+  await input.press('Tab');
+}
+
+// Finds a menu item by name and adds it through the line editor.
+async function order(page, search, item) {
+  const field = control(page, 'SearchText').locator('input');
+  await field.fill(search);
+  await field.press('Enter');
+  const row = rows(page, 'mGrid').filter({ hasText: item });
+  await until(async () => (await row.count()) === 1, `menu lists ${item}`);
+  await row.click();
+  await onTop(page, 'UnimBillrow');
+  assert.equal(await value(page, 'UnimDBEdit2'), item);
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlSale');
+}
+
+async function billMenu(page, caption) {
+  await titleButton(page, 2);
+  const item = top(page).locator('.wu-menu-item', { hasText: caption });
+  await item.waitFor();
+  await item.click();
+}
+
+test('items go on the bill; a line is changed and cancelled with a reason', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await order(page, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(page)) === '85.00', 'total of one borshch');
+  await titleButton(page, 4);
+  await until(async () => (await rows(page, 'bGrid').count()) === 1, 'one line');
+
+  await rows(page, 'bGrid').first().click();
+  await onTop(page, 'UnimBillrow');
+  assert.ok(await control(page, 'UnimBitBtn3').isVisible(), 'an unsent line can be cancelled');
+  await type(page, 'UnimDBNumberEdit2', '0');
+  await tap(page, 'UnimBitBtn1');
+  assert.equal(await top(page).getAttribute('data-name'), 'UnimBillrow', 'quantity 0 is not saved');
+  await type(page, 'UnimDBNumberEdit2', '2');
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlSale');
+  await until(async () => (await billTotal(page)) === '170.00', 'total of two');
+
+  await rows(page, 'bGrid').first().click();
+  await onTop(page, 'UnimBillrow');
+  await tap(page, 'UnimBitBtn3');
+  const prompt = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await prompt.waitFor();
+  await prompt.locator('textarea').fill("гість 'пішов'");
+  await prompt.locator('button.wu-box-ok').click();
+  await onTop(page, 'mdlSale');
+  await until(async () => (await rows(page, 'bGrid').count()) === 0, 'the line is cancelled');
+  await page.context().close();
+});
+
+test('discount card, pre-bill and a cash payment with change', { timeout: 60000 }, async () => {
+  const app = await server({ Vel_Printer1: 'velmora-test-nowhere' });
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '1111', 'Барна стійка');
+  await order(page, 'Котлета', 'Котлета по-київськи');
+  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+
+  await billMenu(page, 'Знижка');
+  await onTop(page, 'BillDiscount');
+  const search = control(page, 'SearchText').locator('input');
+  await search.fill('1001');
+  await search.press('Enter');
+  const card = rows(page, 'UnimDBGrid1').filter({ hasText: 'Ольга Петренко' });
+  await until(async () => (await rows(page, 'UnimDBGrid1').count()) === 1, 'the card by its number');
+  assert.equal(await search.inputValue(), '', 'the search field is emptied');
+  await card.click();
+  await until(async () => (await value(page, 'UnimDBEdit1')) === 'Ольга Петренко', 'card holder shown');
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlSale');
+  await until(async () => (await billTotal(page)) === '156.75', 'total with the card\'s 5 %');
+  assert.equal(await value(page, 'DscFld'), '5.00');
+
+  await billMenu(page, 'Друк попереднього чеку');
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  await tap(page, 'UnimBitBtn1');
+  await until(async () => (await text(page, 'UnimLabel1')) === 'Готівка', 'cash layout');
+  await type(page, 'UnimDBNumberEdit1', '200');
+  await until(async () => (await value(page, 'UnimDBNumberEdit2')) === '43.25', 'change of 200');
+  await tap(page, 'UnimBitBtn3');
+  await onTop(page, 'mdlSale');
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  assert.equal(await value(page, 'UnimDBNumberEdit2'), '43.25', 'the change is stored');
+  await tap(page, 'UnimBitBtn4');
+  await onTop(page, 'mdlSale');
+
+  await top(page).locator('.wu-close').click();
+  await onTop(page, 'mdlTables');
+  const badge = await table(page, 'Барна стійка').locator('.wu-badge').innerText();
+  assert.equal(badge, '156.75 Олена Коваль');
+  await page.context().close();
+});
+
+test('kitchen tickets mark lines sent; pre-bill and cancel need their rights', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '2222', 'Стіл 2', { seats: true });
+  await billMenu(page, 'Друк попереднього чеку');
+  assert.match(await messageBox(page), /.+/, 'a line not sent needs SAVEINVOICENOTPRINTED');
+
+  await billMenu(page, 'Друк службового чеку');
+  await titleButton(page, 4);
+  await until(async () => (await rows(page, 'bGrid').count()) === 2, 'two lines');
+  await rows(page, 'bGrid').nth(1).click();
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await top(page).getAttribute('data-name'), 'mdlSale', 'a sent line opens nothing');
+
+  await billMenu(page, 'Скасувати чек');
+  const ask = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await ask.waitFor();
+  assert.match(await ask.innerText(), /Скасувати чек\? Ви впевнені\?/);
+  await ask.locator('button.wu-box-yes').click();
+  await onTop(page, 'mdlTables');
+  await until(async () => (await table(page, 'Стіл 2').locator('.wu-badge').innerText()) === '', 'the table is free');
+  await page.context().close();
+});
