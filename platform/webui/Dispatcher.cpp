@@ -5,6 +5,8 @@ namespace webui {
 namespace {
 
 constexpr std::size_t kMaxName = 64;
+// A browser cannot pile up more events than this behind a busy handler.
+constexpr std::size_t kMaxPending = 1000;
 
 bool IsShortText(const nlohmann::json& j, const char* key) {
   auto it = j.find(key);
@@ -51,6 +53,7 @@ void Dispatch(Session& session, const std::string& text) {
   const std::string& type = msg["t"].get_ref<const std::string&>();
   if (type == "ping") return;
   session.Touch();
+  if (session.Pending() >= kMaxPending) return session.SendNow(Refusal("too many events"));
   if (type == "ev") {
     if (!IsShortText(msg, "id") || !IsShortText(msg, "ev"))
       return session.SendNow(Refusal("malformed event"));

@@ -83,6 +83,8 @@ class Session {
   bool Post(std::function<void()> task);
   // Ends the session after the current event.
   void RequestEnd(EndReason reason);
+  // Events waiting in the queue.
+  std::size_t Pending() const { return queue_.Size(); }
   EndReason EndRequested() const { return endReason_.load(); }
   bool Finished() const { return finished_.load(); }
   void Join();

@@ -102,6 +102,11 @@ class TMain : public webui::Form {
       first->Close();
       gRec->Log(webui::GetFormInstance<THiding>() == first && !first->Showing() ? "hidden kept" : "hidden lost");
     };
+    auto* busy = AddNamed<webui::Button>("Busy");
+    busy->OnClick = [](webui::Control&) {
+      gRec->Log("busy");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
     auto* fail = AddNamed<webui::Button>("Fail");
     fail->OnClick = [](webui::Control&) { throw std::runtime_error("it broke"); };
     OnDestroy = [](webui::Control&) { gRec->Log("main form freed"); };
@@ -130,7 +135,7 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy"}) ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -252,6 +257,18 @@ TEST_F(SessionTest, RefusalsLeaveTheSessionWorking) {
     auto m = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
     EXPECT_EQ(m.value("reason", ""), c.reason) << c.text;
   }
+  Send(Click(ids_["Same"]));
+  EXPECT_TRUE(rec_.WaitLog("same instance"));
+}
+
+TEST_F(SessionTest, EventsPilingUpBehindABusyHandlerAreRefused) {
+  Send(Click(ids_["Busy"]));
+  ASSERT_TRUE(rec_.WaitLog("busy"));
+  for (int i = 0; i < 1010; ++i) Send({{"t", "resize"}, {"w", 400}, {"h", 800}});
+  auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "too many events");
+  for (int i = 0; i < 500 && session_->Pending() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Send(Click(ids_["Same"]));
   EXPECT_TRUE(rec_.WaitLog("same instance"));
 }
