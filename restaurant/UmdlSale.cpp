@@ -1,6 +1,5 @@
 #include "restaurant/UmdlSale.h"
 
-#include <cctype>
 #include <vector>
 
 #include "appcore/DataSetHelpers.h"

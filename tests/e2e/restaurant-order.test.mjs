@@ -147,6 +147,8 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
   await onTop(page, 'mdlTables');
   const badge = await table(page, 'Барна стійка').locator('.wu-badge').innerText();
   assert.equal(badge, '156.75 Олена Коваль');
+  const colour = await table(page, 'Барна стійка').locator('.wu-button-inner').evaluate((e) => getComputedStyle(e).color);
+  assert.equal(colour, 'rgb(0, 128, 0)', 'pre-billed: green');
   await page.context().close();
 });
 
@@ -171,5 +173,40 @@ test('kitchen tickets mark lines sent; pre-bill and cancel need their rights', {
   await ask.locator('button.wu-box-yes').click();
   await onTop(page, 'mdlTables');
   await until(async () => (await table(page, 'Стіл 2').locator('.wu-badge').innerText()) === '', 'the table is free');
+  await page.context().close();
+});
+
+test('a plain card payment is recorded; cancel leaves it as it was', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '2222', 'Стіл 2', { seats: true });
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  await tap(page, 'UnimBitBtn2');
+  await until(async () => (await text(page, 'UnimLabel1')) === 'Кредитна картка', 'card layout');
+  assert.ok(!(await control(page, 'UnimDBNumberEdit1').isVisible()), 'no cash amount for a card');
+  await tap(page, 'UnimBitBtn3');
+  await onTop(page, 'mdlSale');
+
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  assert.equal(await text(page, 'UnimLabel1'), 'Кредитна картка', 'the card payment is stored');
+  await tap(page, 'UnimBitBtn1');
+  await until(async () => control(page, 'UnimDBNumberEdit1').isVisible(), 'cash layout');
+  await tap(page, 'UnimBitBtn4');
+  await onTop(page, 'mdlSale');
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  assert.equal(await text(page, 'UnimLabel1'), 'Кредитна картка', 'cancel kept the card payment');
+  await page.context().close();
+});
+
+test('with card terminals configured the payment says the terminal screen is missing', { timeout: 60000 }, async () => {
+  const app = await server({ IP1: '127.0.0.1', POSTerminalColor1: '0,1' });
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '2222', 'Стіл 2', { seats: true });
+  await billMenu(page, 'Оплата чеку');
+  assert.match(await messageBox(page), /Card terminal payment is not available/);
+  assert.equal(await top(page).getAttribute('data-name'), 'mdlSale');
   await page.context().close();
 });
