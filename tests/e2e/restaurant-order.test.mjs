@@ -113,9 +113,22 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
   await order(page, 'Котлета', 'Котлета по-київськи');
   await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
 
+  // A card picked and then cancelled leaves the bill as it was.
   await billMenu(page, 'Знижка');
   await onTop(page, 'BillDiscount');
   const search = control(page, 'SearchText').locator('input');
+  await search.fill('гнатюк');
+  await search.press('Enter');
+  await until(async () => (await rows(page, 'UnimDBGrid1').count()) === 1, 'a card by part of the name');
+  await rows(page, 'UnimDBGrid1').first().click();
+  await until(async () => (await value(page, 'UnimDBEdit1')) === 'Тарас Гнатюк', 'picked card shown');
+  await tap(page, 'UnimBitBtn2');
+  await onTop(page, 'mdlSale');
+  assert.equal(await billTotal(page), '165.00');
+  assert.equal(await value(page, 'DscFld'), '0.00');
+
+  await billMenu(page, 'Знижка');
+  await onTop(page, 'BillDiscount');
   await search.fill('1001');
   await search.press('Enter');
   const card = rows(page, 'UnimDBGrid1').filter({ hasText: 'Ольга Петренко' });
@@ -208,5 +221,28 @@ test('with card terminals configured the payment says the terminal screen is mis
   await billMenu(page, 'Оплата чеку');
   assert.match(await messageBox(page), /Card terminal payment is not available/);
   assert.equal(await top(page).getAttribute('data-name'), 'mdlSale');
+  await page.context().close();
+});
+
+test('the tree style walks the categories to a leaf and searches by three letters', { timeout: 60000 }, async () => {
+  const app = await server({ OldMenuStyle: 1 });
+  const page = await openPage(browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  assert.ok(!(await control(page, 'mDepots').isVisible()), 'no category combo in the tree style');
+  const items = control(page, 'mgroup').locator('.wu-nested-item');
+  await until(async () => (await items.allInnerTexts()).includes('Бар'), 'top-level categories');
+  await items.filter({ hasText: 'Бар' }).first().click();
+  await items.filter({ hasText: 'Гарячі напої' }).first().click();
+  await until(async () => (await rows(page, 'mGrid').allInnerTexts()).some((t) => t.includes('Капучино')), 'the leaf\'s items');
+
+  const field = control(page, 'SearchText').locator('input');
+  await field.fill('Бо');
+  await field.press('Enter');
+  assert.ok((await rows(page, 'mGrid').allInnerTexts()).some((t) => t.includes('Капучино')), 'two letters search nothing');
+  await field.fill('Борщ');
+  await field.press('Enter');
+  await until(async () => (await rows(page, 'mGrid').count()) === 1, 'the search result');
+  assert.match(await rows(page, 'mGrid').first().innerText(), /Борщ український/);
+  assert.equal(await field.inputValue(), '', 'the tree style empties the search field');
   await page.context().close();
 });
