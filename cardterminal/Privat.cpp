@@ -1,0 +1,330 @@
+#include "cardterminal/Privat.h"
+
+#include <strings.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "cardterminal/PosAnswer.h"
+#include "cardterminal/PosRequest.h"
+#include "platform/net/TcpClient.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Log.h"
+#include "platform/rtl/Paths.h"
+#include "platform/webui/Session.h"
+
+using cardterminal::PadLeftChar;
+using cardterminal::PadRightChar;
+using nlohmann::json;
+
+namespace {
+
+const int kConnectTimeoutMs = 10000;
+const int kReadTimeoutMs = 10000;
+const int kDataSliceMs = 3000;
+const int kHelloLimitSeconds = 10;
+const int kPollLimitSeconds = 4;
+const int kPurchaseRestLimitSeconds = 10;
+const auto kPauseAfterHello = std::chrono::milliseconds(3000);
+const auto kPauseAfterFailedClose = std::chrono::milliseconds(1000);
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Every request ends with one NUL in front of the line's CR LF.
+std::string WithTrailingNul(const std::string& request) {
+  return PadRightChar('\0', request, request.size() + 1);
+}
+
+// Only a browser session has events to run; tests and tools have none.
+void LetEventsRun() {
+  if (webui::Session::Current()) webui::ProcessPendingMessages();
+}
+
+}  // namespace
+
+TPrivat::TPrivat() = default;
+TPrivat::~TPrivat() = default;
+
+void TPrivat::Savelog(const std::string& AMess) {
+  const std::string date =
+      rtl::FormatDateTime(rtl::ProcessFormatSettings().ShortDateFormat, rtl::DateTime::Now());
+  rtl::AppendLogLine(rtl::LogFileName(), date + '\t' + AMess);
+}
+
+// --- connection ----------------------------------------------------------
+
+void TPrivat::ClearPosState() {
+  WhileWork = true;
+  _PosAnswer1.clear();
+  _PosAnswer2.clear();
+}
+
+std::string TPrivat::GetPosParam(int anum, const std::string& name) const {
+  if (anum != 1 && anum != 2) return {};
+  const bool first = anum == 1;
+  if (name == "tcpip") return first ? tcpip1 : tcpip2;
+  if (name == "ipport") return std::to_string(first ? ipport1 : ipport2);
+  if (name == "merchant") return std::to_string(first ? merchant1 : merchant2);
+  if (name == "log") return "1";
+  if (name == "logfile") return rtl::LogFileName();
+  return {};
+}
+
+std::unique_ptr<net::TcpClient> TPrivat::CreatePosClient(int anum) {
+  auto client = std::make_unique<net::TcpClient>();
+  client->ConnectTimeoutMs = kConnectTimeoutMs;
+  client->ReadTimeoutMs = kReadTimeoutMs;
+  client->OnDisconnected = [this] { ClearPosState(); };
+  client->Host = GetPosParam(anum, "tcpip");
+  const std::string port = GetPosParam(anum, "ipport");
+  client->Port = port.empty() ? 0 : std::stoi(port);
+  return client;
+}
+
+bool TPrivat::PosConnect(net::TcpClient& client) {
+  try {
+    if (!client.Connected()) client.Connect();
+    return client.Connected();
+  } catch (const net::NetError& e) {
+    DoError("Connection", e.what(), true);
+    return false;
+  }
+}
+
+bool TPrivat::PosDisconnect(net::TcpClient& client) {
+  try {
+    client.Disconnect();
+  } catch (const net::NetError&) {
+    std::this_thread::sleep_for(kPauseAfterFailedClose);
+  }
+  return true;
+}
+
+bool TPrivat::PosReconnect(net::TcpClient& client) {
+  PosDisconnect(client);
+  return PosConnect(client);
+}
+
+// --- answers -------------------------------------------------------------
+
+std::string TPrivat::GetPosAnswer() const { return _PosAnswer1 + _PosAnswer2; }
+
+// Further chunks are appended, so an answer in any number of pieces
+// arrives whole.
+std::string TPrivat::AddPosAnswer(const std::string& chunk) {
+  const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; };
+  if (!blank(chunk)) {
+    if (blank(_PosAnswer1)) {
+      _PosAnswer1 = chunk;
+    } else {
+      _PosAnswer2 += chunk;
+    }
+  }
+  return GetPosAnswer();
+}
+
+bool TPrivat::PosAnswerIsJSON() const {
+  const std::string answer = GetPosAnswer();
+  return !answer.empty() && cardterminal::ParsePosAnswer(answer).has_value();
+}
+
+bool TPrivat::PosSend(net::TcpClient& client, const std::string& request) {
+  ClearPosState();
+  Savelog(request);
+  try {
+    client.WriteLine(request);
+    return true;
+  } catch (const net::NetError& e) {
+    DoError("Send message", e.what(), true);
+    return false;
+  }
+}
+
+bool TPrivat::PosSendService(net::TcpClient& client, const std::string& name) {
+  return PosSend(client, WithTrailingNul(cardterminal::BuildPosRequest(name)));
+}
+
+bool TPrivat::PosWaitAnswer(net::TcpClient& client, int limit, bool report) {
+  const auto start = std::chrono::steady_clock::now();
+  while (!(!GetPosAnswer().empty() && PosAnswerIsJSON()) &&
+         !cardterminal::SecondsExceeded(limit, std::chrono::steady_clock::now(), start)) {
+    if (client.InputBufferIsEmpty()) client.WaitForData(kDataSliceMs);
+    if (!client.InputBufferIsEmpty()) AddPosAnswer(client.ExtractInputBuffer());
+    LetEventsRun();
+  }
+  const bool complete = PosAnswerIsJSON();
+  if (!complete && report) DoError("Timeout", "Нема відповіді від терміналу", true);
+  return complete;
+}
+
+// --- handshake -------------------------------------------------------------
+
+bool TPrivat::PosHello(net::TcpClient& client, const std::string& request, int max, const std::string& step) {
+  DoProgress(1, max, "Авторизація...", step);
+  return PosSend(client, request) && PosWaitAnswer(client, kHelloLimitSeconds, true);
+}
+
+bool TPrivat::PosHandshake(net::TcpClient& client) {
+  ClearPosState();
+  if (!PosConnect(client)) return false;
+  const std::string ping = cardterminal::BuildPosRequest("PingDevice");
+  const std::string framedPing = WithTrailingNul(PadLeftChar('\0', ping, ping.size() + 1));
+  if (!PosHello(client, framedPing, 3, "перевірка зв'язку")) return false;
+  const json pong = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  if (SameText(cardterminal::PosValueText(pong, "method"), "PingDevice") && cardterminal::PosErrorFlag(pong)) {
+    DoError("Hello Pos", cardterminal::PosValueText(pong, "errorDescription"), true);
+    return false;
+  }
+  PosReconnect(client);
+  ClearPosState();
+  if (!PosHello(client, WithTrailingNul(cardterminal::BuildPosRequest("identify")), 5, "ідентифікація")) {
+    return false;
+  }
+  const json identity = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  if (SameText(cardterminal::PosValueText(identity, "method"), "identify") &&
+      cardterminal::PosErrorFlag(identity)) {
+    DoError("Hello identify", cardterminal::PosValueText(identity, "errorDescription"), true);
+  } else {
+    PosModel = cardterminal::PosParamText(identity, "model");
+    PosVendor = cardterminal::PosParamText(identity, "vendor");
+  }
+  PosReconnect(client);
+  // This terminal takes the next request at once; others need a moment.
+  if (!SameText(PosVendor + PosModel, "PAXA930")) std::this_thread::sleep_for(kPauseAfterHello);
+  return true;
+}
+
+// --- purchase ------------------------------------------------------------
+
+bool TPrivat::_PosPurchas(int anum, int amarchant, double adiscount, double aamount, std::string& aValue) {
+  ClearPosState();
+  std::unique_ptr<net::TcpClient> client = CreatePosClient(anum);
+  if (!PosHandshake(*client)) return false;
+  bool paid = false;
+  if (PosSend(*client, WithTrailingNul(cardterminal::BuildPurchaseRequest(aamount, adiscount, amarchant)))) {
+    std::string result;
+    Poll state = Poll::Running;
+    while (state == Poll::Running) state = PurchaseCycle(*client, result);
+    if (state == Poll::Paid) {
+      aValue = result;
+      paid = true;
+    }
+  }
+  PosDisconnect(*client);
+  return paid;
+}
+
+TPrivat::Poll TPrivat::PurchaseCycle(net::TcpClient& client, std::string& result) {
+  PosWaitAnswer(client, kPollLimitSeconds, false);
+  const std::string answer = GetPosAnswer();
+  if (answer.empty()) {
+    if (!WhileWork) {
+      PosSendService(client, "interrupt");
+      return Poll::Failed;
+    }
+    PosSendService(client, "getLastStatMsgCode");
+    return Poll::Running;
+  }
+  Savelog("Get Answer 0 " + cardterminal::MaskPanInText(answer));
+  const std::optional<json> parsed = cardterminal::ParsePosAnswer(answer);
+  if (!parsed) return PurchaseUnparsed(client, answer);
+  ClearPosState();
+  const std::string method = cardterminal::PosValueText(*parsed, "method");
+  if (SameText(method, "Purchase")) return PurchaseAnswer(*parsed, result);
+  if (SameText(method, "ServiceMessage")) return ServiceAnswer(client, *parsed);
+  return Poll::Running;
+}
+
+TPrivat::Poll TPrivat::PurchaseUnparsed(net::TcpClient& client, const std::string& answer) {
+  if (!WhileWork) return Poll::Failed;
+  Savelog("Can not parse 0 " + cardterminal::MaskPanInText(_PosAnswer1));
+  if (answer.find("\"Purchase\"") != std::string::npos) {
+    PosWaitAnswer(client, kPurchaseRestLimitSeconds, false);  // the rest of the final answer
+  } else {
+    ClearPosState();
+  }
+  return Poll::Running;
+}
+
+TPrivat::Poll TPrivat::PurchaseAnswer(const json& answer, std::string& result) {
+  const std::string error = cardterminal::PosValueText(answer, "errorDescription");
+  if (cardterminal::PosIsError(cardterminal::PosErrorFlag(answer), error)) {
+    DoError("Purchase ", error, true);
+    return Poll::Failed;
+  }
+  result = cardterminal::PaymentResultText(answer);
+  // The log is no place for a card number, even one the terminal did not mask.
+  json forLog = answer;
+  if (forLog.contains("params") && forLog["params"].is_object() && forLog["params"].contains("pan")) {
+    forLog["params"]["pan"] = cardterminal::MaskPan(cardterminal::PosParamText(answer, "pan"));
+  }
+  Savelog("Payment utf8uncode " + cardterminal::PaymentResultText(forLog));
+  return Poll::Paid;
+}
+
+TPrivat::Poll TPrivat::ServiceAnswer(net::TcpClient& client, const json& answer) {
+  const std::string error = cardterminal::PosValueText(answer, "errorDescription");
+  if (cardterminal::PosIsError(cardterminal::PosErrorFlag(answer), error)) {
+    DoError("Purchase ", error, true);
+    return Poll::Failed;
+  }
+  Poll state = Poll::Running;
+  const std::string type = cardterminal::PosParamText(answer, "msgType");
+  if (type == "deviceBusy") {
+    DoProgress(1, 7, "Термінал зайнятий чимось...", "");
+  } else if (type == "getLastResult") {
+    const auto lastResult = cardterminal::PosWholeNumber(cardterminal::PosParamText(answer, "LastResult"));
+    if (lastResult != 2) state = Poll::Failed;  // 2: the terminal is still at work
+  } else if (type == "getLastStatMsgCode") {
+    DoProgress(1, 9, cardterminal::PosStatusText(cardterminal::PosParamText(answer, "LastStatMsgCode")), "");
+  } else if (type == "getLastStatMsgDescription") {
+    DoProgress(1, 9, cardterminal::PosParamText(answer, "LastStatMsgDescription"), "");
+  } else {
+    PosSendService(client, "getLastStatMsgCode");
+  }
+  if (!WhileWork) {
+    PosSendService(client, "interrupt");
+    return Poll::Failed;
+  }
+  return state;
+}
+
+// --- reports ---------------------------------------------------------------
+
+bool TPrivat::_PosXReport(int anum, int amarchatnt) {
+  return PosReport(anum, amarchatnt, "Audit", 3000, "X-Report");
+}
+
+bool TPrivat::_PosZReport(int anum, int amarchatnt) {
+  return PosReport(anum, amarchatnt, "Verify", 100, "Z-Report");
+}
+
+bool TPrivat::PosReport(int anum, int merchant, const std::string& method, int limit, const std::string& title) {
+  ClearPosState();
+  std::unique_ptr<net::TcpClient> client = CreatePosClient(anum);
+  if (!PosHandshake(*client)) return false;
+  bool answered = PosSend(*client, WithTrailingNul(cardterminal::BuildMerchantRequest(method, merchant))) &&
+                  PosWaitAnswer(*client, limit, true);
+  const json answer = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  const std::string receipt = cardterminal::PosParamText(answer, "receipt");
+  if (method == "Audit" && !receipt.empty()) Savelog("Report utf8uncode " + receipt);
+  const std::string error = cardterminal::PosValueText(answer, "errorDescription");
+  if (SameText(cardterminal::PosValueText(answer, "method"), method) &&
+      cardterminal::PosIsError(cardterminal::PosErrorFlag(answer), error)) {
+    DoError(title, error, true);
+    answered = false;
+  }
+  PosDisconnect(*client);
+  return answered;
+}
+
+// --- events ----------------------------------------------------------------
+
+void TPrivat::DoError(const std::string& title, const std::string& text, bool show) {
+  if (OnError) OnError(title, text, show);
+}
+
+void TPrivat::DoProgress(int index, int maximum, const std::string& title, const std::string& text) {
+  if (OnProgress) OnProgress(index, maximum, title, text);
+}

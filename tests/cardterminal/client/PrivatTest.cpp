@@ -1,0 +1,350 @@
+// The card terminal client against the terminal simulator on loopback.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cardterminal/Privat.h"
+#include "platform/net/TcpClient.h"
+#include "platform/rtl/Paths.h"
+#include "tools/terminal-sim/TerminalAnswers.h"
+#include "tools/terminal-sim/TerminalSim.h"
+
+using nlohmann::json;
+using termsim::Reply;
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kPing = "\0{\r\n  \"method\":\"PingDevice\",\r\n  \"step\":0\r\n}\0\r\n"s;
+const std::string kIdentify =
+    "{\r\n  \"method\":\"ServiceMessage\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"msgType\":\"identify\"\r\n  }\r\n}"
+    "\0\r\n"s;
+
+std::string Approved(const std::string& rrn, const std::string& pan = "444") {
+  return termsim::PurchaseApproved({{"rrn", rrn},
+                                    {"approvalCode", "222"},
+                                    {"invoiceNumber", "333"},
+                                    {"pan", pan},
+                                    {"issuerName", "555"},
+                                    {"merchant", "666"},
+                                    {"terminalId", "777"}});
+}
+
+// Several test processes share the log file, and it outlives the runs:
+// what a test looks for there carries a tag of its own run.
+std::string Tag(const std::string& name) {
+  static const std::string run =
+      std::to_string(::getpid()) + "-" +
+      std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  return name + "-" + run;
+}
+
+std::string ReadLog() {
+  std::ifstream in(rtl::LogFileName(), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Kinds(std::initializer_list<const char*> tail) {
+  std::vector<std::string> kinds = {"PingDevice", "identify"};
+  kinds.insert(kinds.end(), tail.begin(), tail.end());
+  return kinds;
+}
+
+using Error = std::pair<std::string, std::string>;
+using Progress = std::pair<int, std::string>;  // maximum and title
+
+class PrivatTest : public ::testing::Test {
+ protected:
+  termsim::TerminalSim sim;
+  TPrivat privat;
+  std::vector<Error> errors;
+  std::vector<Progress> progress;
+  std::vector<std::string> steps;
+
+  void SetUp() override {
+    privat.tcpip1 = "127.0.0.1";
+    privat.ipport1 = sim.Port();
+    privat.OnError = [this](const std::string& title, const std::string& text, bool show) {
+      EXPECT_TRUE(show);
+      errors.emplace_back(title, text);
+    };
+    privat.OnProgress = [this](int index, int maximum, const std::string& title, const std::string& text) {
+      EXPECT_EQ(index, 1);
+      progress.emplace_back(maximum, title);
+      if (!text.empty()) steps.push_back(text);
+    };
+  }
+
+  // A terminal that takes the next request at once after the handshake.
+  void Hello() {
+    sim.Script("PingDevice", {Reply{{termsim::PingAnswer()}}});
+    sim.Script("identify", {Reply{{termsim::IdentifyAnswer("pax", "a930")}}});
+  }
+
+  bool Pay(std::string& value, double amount = 125.5) { return privat._PosPurchas(1, 7, 0, amount, value); }
+};
+
+TEST_F(PrivatTest, HandshakeThenApprovedPurchase) {
+  Hello();
+  sim.Script("Purchase", {Reply{{Approved("111")}}});
+  std::string value = "before";
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(value, "RRN 111| AID 222| TID 333| PAN 444| IssuerName 555| MerchantID 666| TerminalID 777");
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase"}));
+  EXPECT_EQ(sim.Connections(), 3);  // one each for the ping, the identification and the purchase
+  const auto requests = sim.Requests();
+  EXPECT_EQ(requests[0], kPing);
+  EXPECT_EQ(requests[1], kIdentify);
+  EXPECT_NE(requests[2].find("    \"amount\":\"125.5\",\r\n    \"discount\":\"0\",\r\n    \"merchantId\":\"7\",\r\n"
+                             "    \"facepay\":\"false\"\r\n  }\r\n}"),
+            std::string::npos);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(progress, (std::vector<Progress>{{3, "Авторизація..."}, {5, "Авторизація..."}}));
+  EXPECT_EQ(steps, (std::vector<std::string>{"перевірка зв'язку", "ідентифікація"}));
+}
+
+TEST_F(PrivatTest, PollsTheStatusUntilTheFinalAnswer) {
+  Hello();
+  sim.Script("getLastStatMsgCode",
+             {Reply{{termsim::StatusAnswer(9)}},
+              Reply{{termsim::ServiceAnswer("getLastResult", {{"LastResult", 2}})}}, Reply{{Approved("112")}}});
+  std::string value;
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(value.substr(0, 8), "RRN 112|");
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "getLastStatMsgCode", "getLastStatMsgCode", "getLastStatMsgCode"}));
+  EXPECT_EQ(progress.at(2), (Progress{9, "Очікую картку"}));
+  EXPECT_EQ(progress.size(), 3u);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PrivatTest, StopWhileAStatusIsShownSendsOneInterrupt) {
+  Hello();
+  sim.Script("Purchase", {Reply{{termsim::ServiceAnswer("deviceBusy")}}});
+  privat.OnProgress = [this](int, int maximum, const std::string& title, const std::string&) {
+    progress.emplace_back(maximum, title);
+    if (maximum == 7) privat.WhileWork = false;  // the stop button, run while the status shows
+  };
+  std::string value = "kept";
+  EXPECT_FALSE(Pay(value));
+  EXPECT_EQ(value, "kept");
+  EXPECT_EQ(progress.back(), (Progress{7, "Термінал зайнятий чимось..."}));
+  sim.WaitForRequests(4, 10000);
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "interrupt"}));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PrivatTest, StopDuringASilentCycleInterruptsInsteadOfAskingTheStatus) {
+  Hello();
+  sim.SetOnRequest([this](const std::string& kind) {
+    if (kind == "Purchase") privat.WhileWork = false;
+  });
+  std::string value;
+  EXPECT_FALSE(Pay(value));
+  sim.WaitForRequests(4, 10000);
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "interrupt"}));
+}
+
+TEST_F(PrivatTest, ConnectFailureSendsNothing) {
+  int closedPort = 0;
+  {
+    termsim::TerminalSim gone;
+    closedPort = gone.Port();
+  }
+  for (int terminal : {1, 3}) {
+    errors.clear();
+    privat.ipport1 = closedPort;
+    std::string value;
+    EXPECT_FALSE(privat._PosPurchas(terminal, 7, 0, 10, value)) << terminal;
+    ASSERT_EQ(errors.size(), 1u) << terminal;
+    EXPECT_EQ(errors[0].first, "Connection");
+    EXPECT_FALSE(errors[0].second.empty());
+  }
+  EXPECT_TRUE(sim.Requests().empty());
+}
+
+TEST_F(PrivatTest, SilentTerminalTimesOutOnce) {
+  std::string value;
+  EXPECT_FALSE(Pay(value));
+  EXPECT_EQ(errors, (std::vector<Error>{{"Timeout", "Нема відповіді від терміналу"}}));
+  EXPECT_EQ(sim.Kinds(), (std::vector<std::string>{"PingDevice"}));
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string ping;
+  std::string identify;
+  std::string purchase;
+  std::vector<Error> errors;
+  bool paid;
+  std::vector<std::string> kinds;
+};
+
+class PrivatErrorTest : public PrivatTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(PrivatErrorTest, ErrorAnswers) {
+  const ErrorCase& c = GetParam();
+  sim.Script("PingDevice", {Reply{{c.ping}}});
+  sim.Script("identify", {Reply{{c.identify}}});
+  sim.Script("Purchase", {Reply{{c.purchase}}});
+  sim.Script("getLastStatMsgCode", {Reply{{Approved("2")}}});
+  std::string value;
+  EXPECT_EQ(Pay(value), c.paid);
+  EXPECT_EQ(errors, c.errors);
+  EXPECT_EQ(sim.Kinds(), c.kinds);
+}
+
+const std::string kIdentified = termsim::IdentifyAnswer("PAX", "A930");
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PrivatErrorTest,
+    ::testing::Values(
+        ErrorCase{"PingError", termsim::ErrorAnswer("PingDevice", "Термінал не готовий"), kIdentified, Approved("1"),
+                  {{"Hello Pos", "Термінал не готовий"}}, false, {"PingDevice"}},
+        ErrorCase{"PingErrorOfAnotherMethodCountsAsGood", termsim::ErrorAnswer("Other", "x"), kIdentified,
+                  Approved("1"), {}, true, Kinds({"Purchase"})},
+        ErrorCase{"IdentifyErrorGoesOn", termsim::PingAnswer(), termsim::ErrorAnswer("identify", "Невідомий"),
+                  Approved("1"), {{"Hello identify", "Невідомий"}}, true, Kinds({"Purchase"})},
+        ErrorCase{"PurchaseDeclined", termsim::PingAnswer(), kIdentified,
+                  termsim::ErrorAnswer("Purchase", "Відмова банку"), {{"Purchase ", "Відмова банку"}}, false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"PurchaseErrorTextOnly", termsim::PingAnswer(), kIdentified,
+                  termsim::Message({{"method", "purchase"}, {"error", false}, {"errorDescription", "Card expired"}}),
+                  {{"Purchase ", "Card expired"}}, false, Kinds({"Purchase"})},
+        ErrorCase{"PurchaseBlankErrorTextIsSuccess", termsim::PingAnswer(), kIdentified,
+                  termsim::Message({{"method", "Purchase"}, {"error", false}, {"errorDescription", "   "}}), {}, true,
+                  Kinds({"Purchase"})},
+        ErrorCase{"ServiceMessageError", termsim::PingAnswer(), kIdentified,
+                  termsim::ErrorAnswer("ServiceMessage", "Busy"), {{"Purchase ", "Busy"}}, false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"LastResultEndsThePurchase", termsim::PingAnswer(), kIdentified,
+                  termsim::ServiceAnswer("getLastResult", {{"LastResult", 0}}), {}, false, Kinds({"Purchase"})},
+        ErrorCase{"LastResultNotANumberEndsIt", termsim::PingAnswer(), kIdentified,
+                  termsim::ServiceAnswer("getLastResult", {{"LastResult", "abc"}}), {}, false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"OtherServiceMessageAsksTheStatus", termsim::PingAnswer(), kIdentified,
+                  termsim::ServiceAnswer("somethingNew"), {}, true,
+                  Kinds({"Purchase", "getLastStatMsgCode"})}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PrivatTest, WithoutHandlersTheClientWorksSilently) {
+  privat.OnError = nullptr;
+  privat.OnProgress = nullptr;
+  Hello();
+  sim.Script("Purchase", {Reply{{termsim::ErrorAnswer("Purchase", "Відмова")}}});
+  std::string value;
+  EXPECT_FALSE(Pay(value));
+}
+
+TEST_F(PrivatTest, AnswersInChunksAreJoined) {
+  const std::string ping = termsim::PingAnswer();
+  const std::string approved = Approved(Tag("113"));
+  sim.Script("PingDevice", {Reply{{"{", ping.substr(1)}, 0, 200}});
+  sim.Script("identify", {Reply{{termsim::IdentifyAnswer("PAX", "A930")}}});
+  sim.Script("Purchase", {Reply{{approved.substr(0, 20), approved.substr(20, 30), approved.substr(50)}, 0, 200}});
+  std::string value;
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(value.substr(0, 8), "RRN 113-");
+  const std::string log = ReadLog();
+  const std::string line = "\tGet Answer 0 " + approved + "\r\n";
+  const auto first = log.find(line);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+}
+
+TEST_F(PrivatTest, UnparsableTextIsLoggedAndDropped) {
+  Hello();
+  const std::string garbage = Tag("garbage");
+  sim.Script("Purchase", {Reply{{garbage}}});
+  sim.Script("getLastStatMsgCode", {Reply{{Approved("114")}}});
+  std::string value;
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "getLastStatMsgCode"}));
+  EXPECT_NE(ReadLog().find("\tCan not parse 0 " + garbage + "\r\n"), std::string::npos);
+}
+
+TEST_F(PrivatTest, ConnectionBrokenInTheMiddleOfAnAnswerEndsThePurchase) {
+  Hello();
+  sim.Script("Purchase", {Reply{{Approved("115").substr(0, 30)}, 0, 0, true}});
+  std::string value = "kept";
+  EXPECT_THROW(Pay(value), net::NetError);
+  EXPECT_EQ(value, "kept");
+}
+
+TEST_F(PrivatTest, LogLinesOfAPurchase) {
+  Hello();
+  const std::string rrn = Tag("116");
+  sim.Script("Purchase", {Reply{{Approved(rrn, "4111111111111111")}}});
+  std::string value;
+  ASSERT_TRUE(Pay(value, 99.99));
+  EXPECT_NE(value.find("| PAN 4111111111111111|"), std::string::npos);  // the bill keeps the terminal's text
+  const std::string log = ReadLog();
+  // The ping request exactly as sent, after the date and a TAB.
+  const std::string pingLine = "\t" + kPing.substr(0, kPing.size() - 2) + "\r\n";
+  const auto ping = log.find(pingLine);
+  ASSERT_NE(ping, std::string::npos);
+  ASSERT_GE(ping, 10u);
+  const std::string date = log.substr(ping - 10, 10);
+  EXPECT_TRUE(date[2] == '/' && date[5] == '/' && std::isdigit(static_cast<unsigned char>(date[0])));
+  EXPECT_NE(log.find("\tPayment utf8uncode RRN " + rrn +
+                     "| AID 222| TID 333| PAN ************1111| IssuerName 555| MerchantID 666| TerminalID 777\r\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\tGet Answer 0 {\"error\":false,\"errorDescription\":\"\",\"method\":\"Purchase\",\"params\":{"
+                     "\"approvalCode\":\"222\",\"invoiceNumber\":\"333\",\"issuerName\":\"555\",\"merchant\":\"666\","
+                     "\"pan\":\"************1111\",\"rrn\":\"" + rrn + "\""),
+            std::string::npos);
+  EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(PrivatTest, XReportWritesTheReceipt) {
+  Hello();
+  const std::string receipt = Tag("X REPORT");
+  sim.Script("Audit", {Reply{{termsim::Message(
+                          {{"method", "Audit"}, {"error", false}, {"params", {{"receipt", receipt}}}})}}});
+  EXPECT_TRUE(privat._PosXReport(1, 5));
+  EXPECT_EQ(sim.Kinds(), Kinds({"Audit"}));
+  EXPECT_NE(sim.Requests().back().find("\"merchantId\":\"5\""), std::string::npos);
+  EXPECT_NE(ReadLog().find("\tReport utf8uncode " + receipt + "\r\n"), std::string::npos);
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(PrivatTest, ReportErrors) {
+  Hello();
+  sim.Script("Audit", {Reply{{termsim::ErrorAnswer("Audit", "Друк неможливий")}}});
+  sim.Script("Verify", {Reply{{termsim::ErrorAnswer("Verify", "Зміну не закрито")}}});
+  EXPECT_FALSE(privat._PosXReport(1, 5));
+  EXPECT_FALSE(privat._PosZReport(1, 5));
+  EXPECT_EQ(errors, (std::vector<Error>{{"X-Report", "Друк неможливий"}, {"Z-Report", "Зміну не закрито"}}));
+}
+
+TEST_F(PrivatTest, LinesOfTwoClientsNeverMix) {
+  TPrivat other;
+  const std::string a = Tag(std::string(300, 'a'));
+  const std::string b = Tag(std::string(300, 'b'));
+  std::thread first([&] {
+    for (int i = 0; i < 100; ++i) privat.Savelog(a);
+  });
+  std::thread second([&] {
+    for (int i = 0; i < 100; ++i) other.Savelog(b);
+  });
+  first.join();
+  second.join();
+  std::istringstream log(ReadLog());
+  int whole = 0;
+  for (std::string line; std::getline(log, line);) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const std::string text = line.substr(tab + 1);
+    if (text == a + "\r" || text == b + "\r") ++whole;
+  }
+  EXPECT_GE(whole, 200);
+}
+
+}  // namespace
