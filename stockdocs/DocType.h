@@ -1,6 +1,16 @@
-// Kinds of stock document; each kind other than the price check selects a
-// header, a lines and a single-line data set of the data module.
+// Kinds of stock document. Each kind other than the price check has a header
+// list, a line list and a single-line data set in the session's data module,
+// each with its data source, and a caption; every stock screen finds the data
+// sets of its kind here.
 #pragma once
+
+#include <string>
+
+namespace db {
+class DataSet;
+class DataSource;
+}  // namespace db
+class TUniMainModule;
 
 enum DocType : int {
   dtInventory = 0,
@@ -9,3 +19,18 @@ enum DocType : int {
   dtPriceCheck = 3,  // no document
   dtReceipt = 4,
 };
+
+// The data sets and data sources of a kind; nullptr for the price check and
+// for any code that names no kind.
+db::DataSet* DocHeaderList(TUniMainModule& module, int docType);
+db::DataSet* DocLineList(TUniMainModule& module, int docType);
+db::DataSet* DocSingleLine(TUniMainModule& module, int docType);
+db::DataSource* DocHeaderSource(TUniMainModule& module, int docType);
+db::DataSource* DocLineListSource(TUniMainModule& module, int docType);
+db::DataSource* DocSingleLineSource(TUniMainModule& module, int docType);
+
+// The translation key of the kind's caption; empty for a code that names no kind.
+std::string DocCaptionKey(int docType);
+
+// Name of the single line's link to its document header.
+std::string DocHeaderKeyField(int docType);

@@ -9,7 +9,9 @@ void FieldLink::Bind(FieldControl& owner, DataAdapter* source, std::string field
   source_ = source;
   field_ = std::move(field);
   if (!source_) return;
-  sub_ = source_->Subscribe([this, &owner](DataAdapter::Change) { owner.SetText(Value()); });
+  sub_ = source_->Subscribe([this, &owner](DataAdapter::Change) {
+    if (!writing_) owner.SetText(Value());
+  });
   owner.SetText(Value());
 }
 
@@ -18,10 +20,18 @@ std::string FieldLink::Value() const {
 }
 
 void FieldLink::Write(const std::string& value) const {
+  if (!source_ || !source_->Active() || !source_->HasCurrentRecord()) return;
   // A copy: putting the data set into edit notifies the owner, which
   // overwrites the text `value` may refer to.
   const std::string typed = value;
-  if (source_ && source_->Active() && source_->HasCurrentRecord()) source_->SetText(field_, typed);
+  writing_ = true;
+  try {
+    source_->SetText(field_, typed);
+  } catch (...) {
+    writing_ = false;
+    throw;
+  }
+  writing_ = false;
 }
 
 DBLookupBox::DBLookupBox() { SetItems({}); }

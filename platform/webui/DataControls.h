@@ -23,6 +23,9 @@ class FieldLink {
   DataAdapter* source_ = nullptr;
   std::string field_;
   DataAdapter::Subscription sub_;
+  // While the control writes what the user typed, the field's own text
+  // (formatted by its type) is not echoed into the input being typed in.
+  mutable bool writing_ = false;
 };
 
 template <class Base>

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <memory>
 
+#include "platform/rtl/Decimal.h"
 #include "platform/webui/Error.h"
 #include "platform/webui/Session.h"
 
@@ -111,7 +112,20 @@ void DbDataAdapter::SetText(const std::string& field, const std::string& value) 
   db::Field* f = s->FindField(field);
   if (!f) return;
   if (s->State() == db::DataSetState::Browse) s->Edit();
-  f->SetAsString(value);
+  if (f->DataType() == db::FieldType::String || f->DataType() == db::FieldType::Memo) {
+    f->SetAsString(value);
+    return;
+  }
+  std::string text;
+  for (char c : value) {
+    if (c == ' ') continue;
+    text += f->IsNumeric() && c == ',' ? '.' : c;
+  }
+  if (text.empty() || (f->IsNumeric() && !rtl::Decimal::Parse(text))) {
+    f->Clear();
+    return;
+  }
+  f->SetAsString(text);
 }
 
 bool DbDataAdapter::ReadOnly(const std::string& field) const {

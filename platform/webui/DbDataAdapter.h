@@ -25,7 +25,10 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   int CurrentRow() const override;
   void SetCurrentRow(int row) override;
   std::string Text(int row, const std::string& field) const override;
-  // Puts the data set into edit when it browses, then sets the field.
+  // Puts the data set into edit when it browses, then sets the field. An
+  // empty text empties a field of any type; a number may be typed with a
+  // decimal comma and blanks, and a number not yet complete ("-", ".")
+  // leaves the field empty until it is.
   void SetText(const std::string& field, const std::string& value) override;
   bool ReadOnly(const std::string& field) const override;
   // A record in insert is read live: it is no row of the snapshot yet.

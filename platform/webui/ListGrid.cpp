@@ -59,6 +59,11 @@ GridColumn& ListGrid::AddColumn(std::string field, std::string title, int width)
 
 GridColumn& ListGrid::Column(int index) { return columns_.at(index); }
 
+void ListGrid::ClearColumns() {
+  columns_.clear();
+  ColumnsChanged();
+}
+
 void ListGrid::ColumnsChanged() {
   rowsChanged_ = true;
   MarkChanged();

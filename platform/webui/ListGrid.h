@@ -30,6 +30,7 @@ class ListGrid : public Control {
   DataAdapter* DataSource() const { return source_; }
   GridColumn& AddColumn(std::string field, std::string title = {}, int width = 0);
   GridColumn& Column(int index);
+  void ClearColumns();
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // Call after changing a column's title, width or alignment.
   void ColumnsChanged();

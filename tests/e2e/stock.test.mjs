@@ -1,0 +1,286 @@
+// The stock document screens in a real browser against qx_tablet on a demo
+// database of the stock edition, signed in as the clerk: document lists by
+// kind and date, a new document with its header, item search by code,
+// barcode and name, adding and editing lines, the price check and a goods
+// receipt with its prices.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
+import { startServer, tap, until, messageBox, signIn } from './system.mjs';
+
+let browser;
+const servers = [];
+
+before(async () => {
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  for (const app of servers) {
+    const result = await app.stop();
+    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+  }
+});
+
+async function stockPage(viewport = phone, pos = {}) {
+  const app = await startServer({ POSLumboVelmora: 'lumbo', ...pos });
+  servers.push(app);
+  const page = await openPage(browser, app.url, viewport);
+  await signIn(page, '3333');
+  return page;
+}
+
+const top = (page) => page.locator('.wu-form.wu-top');
+const caption = async (page) => (await top(page).locator('ion-title').first().innerText()).trim();
+
+async function onForm(page, name) {
+  await page.waitForSelector(`.wu-form.wu-top[data-name="${name}"]`, { timeout: 10000 });
+}
+
+async function titleButton(page, index) {
+  await top(page).locator(`.wu-titlebutton[data-index="${index}"]`).click();
+}
+
+function rows(page, grid) {
+  return control(page, grid).locator('.wu-row');
+}
+
+async function rowTexts(page, grid) {
+  return (await rows(page, grid).allInnerTexts()).map((t) => t.replace(/\s+/g, ' ').trim());
+}
+
+function input(page, name) {
+  return control(page, name).locator('input, textarea').first();
+}
+
+// Types into the search field (editable once it has the focus) and presses Enter.
+async function search(page, what) {
+  const field = input(page, 'SearchText');
+  await field.click();
+  await control(page, 'SearchText').locator('ion-input:not([readonly])').waitFor({ timeout: 5000 });
+  await field.fill(what);
+  await field.press('Enter');
+}
+
+async function typeNumber(page, name, value) {
+  const field = input(page, name);
+  await field.fill(value);
+}
+
+test('lists the documents of a kind and a date; an empty date shows none', { timeout: 60000 }, async () => {
+  const page = await stockPage(tablet);
+  const cases = [
+    ['InvList', 'Інвентаризація', /Ресторан "Калина".*1008/],
+    ['UnimBitBtn2', 'Переміщення', /Центральний склад.*Ресторан "Калина".*350/],
+    ['UnimBitBtn4', 'Списання', /Ресторан "Калина".*73\.8/],
+    ['Inv01List', 'Прихід', /ПП "Молочний край".*Ресторан "Калина".*850/],
+  ];
+  for (const [button, title, row] of cases) {
+    await tap(page, button);
+    await onForm(page, 'mdlDocList');
+    assert.equal(await caption(page), title);
+    await until(async () => (await rowTexts(page, 'DBListDoc')).length === 1, `${title}: one document today`);
+    assert.match((await rowTexts(page, 'DBListDoc'))[0], row);
+    const yesterday = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
+    await input(page, 'DatePicker').fill(yesterday);
+    await until(async () => (await rows(page, 'DBListDoc').count()) === 0, `${title}: none yesterday`);
+    await top(page).locator('.wu-close').click();
+    await onForm(page, 'MainmForm');
+  }
+  await page.context().close();
+});
+
+test('a new inventory count: header, a line found by code, edited from the lines page', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone);
+  await tap(page, 'InvList');
+  await onForm(page, 'mdlDocList');
+  await titleButton(page, 1);
+  await onForm(page, 'frmDocList');
+  assert.equal(await caption(page), 'Новий (Інвентаризація)');
+  const depot = control(page, 'FldSet_0_Depot').locator('select');
+  assert.equal(await depot.evaluate((s) => s.options[s.selectedIndex]?.text), 'Ресторан "Калина"');
+  await input(page, 'FldSet_0_description').fill('Перевірка полиці');
+  await tap(page, 'UnimBitBtn1');
+
+  await onForm(page, 'mdlDocInside');
+  assert.equal(await caption(page), 'Інвентаризація');
+  await search(page, '101');
+  await onForm(page, 'frmDocInside');
+  assert.equal(await caption(page), 'Новий');
+  assert.ok(!(await control(page, 'UnimBitBtn3').isVisible()), 'no delete button for a new line');
+  assert.match(await input(page, 'FldSet_0_text').inputValue(), /Цукор білий 4820000000011/);
+  assert.equal(Number(await input(page, 'FldSet_0_quantity').inputValue()), 25, 'starts from the stock');
+  await typeNumber(page, 'FldSet_0_quantity', '23');
+  await input(page, 'FldSet_0_quantity').press('Enter');
+
+  await onForm(page, 'mdlDocInside');
+  await titleButton(page, 2);
+  await until(async () => (await rowTexts(page, 'DataGrid')).join('|').includes('23'), 'the counted line');
+  assert.match((await rowTexts(page, 'DataGrid'))[0], /101 Цукор білий 4820000000011 35 23/);
+
+  await rows(page, 'DataGrid').first().click();
+  await onForm(page, 'frmDocInside');
+  assert.equal(await caption(page), 'Редагування');
+  assert.ok(await control(page, 'UnimBitBtn3').isVisible(), 'delete button for an existing line');
+  await typeNumber(page, 'FldSet_0_quantity', '24,5');
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlDocInside');
+  await until(async () => (await rowTexts(page, 'DataGrid'))[0]?.endsWith('24.5'), 'the corrected count');
+
+  await top(page).locator('.wu-close').click();
+  await onForm(page, 'mdlDocList');
+  await until(async () => (await rowTexts(page, 'DBListDoc')).some((r) => /857\.5/.test(r)), 'the new total in the list');
+  await page.context().close();
+});
+
+test('a write-off finds items by barcode, extra barcode and name; cancel and delete', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone);
+  await tap(page, 'UnimBitBtn4');
+  await onForm(page, 'mdlDocList');
+  await rows(page, 'DBListDoc').first().click();
+  await onForm(page, 'mdlDocInside');
+  assert.equal(await caption(page), 'Списання');
+
+  await search(page, '4820000000059');
+  await onForm(page, 'frmDocInside');
+  assert.match(await input(page, 'FldSet_2_text').inputValue(), /Сік яблучний/);
+  await tap(page, 'UnimBitBtn2');
+  await onForm(page, 'mdlDocInside');
+
+  await search(page, '4820000000097');
+  await onForm(page, 'frmDocInside');
+  assert.match(await input(page, 'FldSet_2_text').inputValue(), /Цукор білий/);
+  await typeNumber(page, 'FldSet_2_quantity', '2');
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlDocInside');
+
+  await search(page, 'кефір');
+  await until(async () => (await rows(page, 'SearchGrid').count()) === 0, 'no stock of kefir in the depot');
+  await search(page, 'Молоко');
+  await onForm(page, 'frmDocInside');
+  await typeNumber(page, 'FldSet_2_quantity', '1');
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlDocInside');
+
+  await titleButton(page, 2);
+  await until(async () => (await rows(page, 'DataGrid').count()) === 3, 'milk, sugar and milk again');
+  await rows(page, 'DataGrid').filter({ hasText: 'Цукор' }).click();
+  await onForm(page, 'frmDocInside');
+  await tap(page, 'UnimBitBtn3');
+  await onForm(page, 'mdlDocInside');
+  await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'sugar deleted');
+  assert.ok(!(await rowTexts(page, 'DataGrid')).some((r) => r.includes('Цукор')));
+  await page.context().close();
+});
+
+test('a transfer needs its receiving depot; without the dialog every scan posts one piece', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone, { ShowDialog: 0 });
+  await tap(page, 'UnimBitBtn2');
+  await onForm(page, 'mdlDocList');
+  await titleButton(page, 1);
+  await onForm(page, 'frmDocList');
+  const labels = await top(page).locator('[data-name^="FldSet_1_depot"]').evaluateAll((els) => els.map((e) => e.dataset.name));
+  assert.deepEqual(labels, ['FldSet_1_depotin', 'FldSet_1_depotout'], 'receiving depot above the sending one');
+  const depotIn = control(page, 'FldSet_1_depotin').locator('select');
+  assert.equal(await depotIn.inputValue(), '', 'no receiving depot yet');
+  await depotIn.selectOption({ label: 'Магазин "Калина"' });
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlDocInside');
+  assert.equal(await caption(page), 'Переміщення');
+
+  await search(page, '105');
+  await search(page, '105');
+  await titleButton(page, 2);
+  await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'two scans, two lines');
+  for (const row of await rowTexts(page, 'DataGrid')) assert.match(row, /Сік яблучний.* 42 1$/);
+  await page.context().close();
+});
+
+test('the price check shows price, stock and colour and adds nothing', { timeout: 60000 }, async () => {
+  const page = await stockPage(tablet);
+  await tap(page, 'UnimBitBtn5');
+  await onForm(page, 'mdlPriceChecker');
+  assert.equal(await caption(page), 'Перевірка ціни');
+  await search(page, '48200001');
+  await until(async () => (await rows(page, 'SearchGrid').count()) > 0, 'the water found by its extra barcode');
+  const found = await rows(page, 'SearchGrid').count();
+  const [first] = await rowTexts(page, 'SearchGrid');
+  assert.match(first, /^104 Вода мінеральна 1,5 л 4820000000042 19\.5 -?\d+ Синій$/);
+  assert.equal(await control(page, 'SearchGrid').locator('.wu-row font[color="#0000FF"]').first().innerText(), 'Синій');
+  await rows(page, 'SearchGrid').first().click();
+  await search(page, 'x');
+  assert.equal(await rows(page, 'SearchGrid').count(), found, 'one character does not search');
+  assert.equal(await page.locator('.wu-form.wu-modal').count(), 0, 'no line dialog');
+  await page.context().close();
+});
+
+test('a goods receipt: prices are checked, a line is added and edited', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone);
+  await tap(page, 'Inv01List');
+  await onForm(page, 'mdlDocList');
+  await rows(page, 'DBListDoc').first().click();
+  await onForm(page, 'mdlInvoice01Data');
+  assert.match(await caption(page), /^ПП "Молочний край" № \S+$/);
+
+  await search(page, 'Кефір');
+  await onForm(page, 'frmInv01DataEdit');
+  assert.equal(await caption(page), 'Новий');
+  assert.ok(!(await control(page, 'UnimBitBtn3').isVisible()));
+  assert.equal(Number(await input(page, 'UnimDBNumberEdit1').inputValue()), 18, 'catalogue cost price');
+  assert.equal(Number(await input(page, 'UnimDBNumberEdit3').inputValue()), 24.9, 'catalogue sale price');
+  assert.equal(await input(page, 'UnimDBNumberEdit2').inputValue(), '', 'no quantity yet');
+  const cases = [
+    ['UnimDBNumberEdit1', '0'],
+    ['UnimDBNumberEdit3', '-1'],
+    ['UnimDBNumberEdit2', '0'],
+  ];
+  for (const [field, bad] of cases) {
+    const good = await input(page, field).inputValue();
+    await typeNumber(page, field, bad);
+    await tap(page, 'UnimBitBtn1');
+    await onForm(page, 'frmInv01DataEdit');
+    await until(async () => control(page, field).evaluate((e) => e.contains(document.activeElement)), `${field} focused`);
+    await typeNumber(page, field, good || '12');
+  }
+  await typeNumber(page, 'UnimDBNumberEdit1', '17.5');
+  await typeNumber(page, 'UnimDBNumberEdit3', '0');
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlInvoice01Data');
+
+  await titleButton(page, 2);
+  await until(async () => (await rows(page, 'DataGrid').count()) === 3, 'the new line among the receipt lines');
+  const line = rows(page, 'DataGrid').filter({ hasText: '17.5' });
+  assert.match((await line.innerText()).replace(/\s+/g, ' '), /Кефір 1% 0,5 л 17\.5\d* 12/);
+  await line.locator('.wu-disclose').click();
+  await onForm(page, 'frmInv01DataEdit');
+  assert.equal(await caption(page), 'Редагування');
+  assert.ok(await control(page, 'UnimBitBtn3').isVisible());
+  await typeNumber(page, 'UnimDBNumberEdit2', '14');
+  await tap(page, 'UnimBitBtn1');
+  await onForm(page, 'mdlInvoice01Data');
+  await until(async () => (await rowTexts(page, 'DataGrid')).some((r) => /17\.5\d* 14/.test(r)), 'the edited quantity');
+  await page.context().close();
+});
+
+test('a cancelled header writes nothing and opens no contents', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone);
+  await tap(page, 'Inv01List');
+  await onForm(page, 'mdlDocList');
+  await titleButton(page, 1);
+  await onForm(page, 'frmDocList');
+  assert.equal(await caption(page), 'Новий (Прихід)');
+  const supplier = control(page, 'FldSet_4_Supplier').locator('select');
+  assert.equal(await supplier.evaluate((s) => s.options[s.selectedIndex]?.text), 'ПП "Молочний край"', 'first supplier by name');
+  await tap(page, 'UnimBitBtn2');
+  await onForm(page, 'mdlDocList');
+  assert.equal(await rows(page, 'DBListDoc').count(), 1);
+  await titleButton(page, 1);
+  await onForm(page, 'frmDocList');
+  await top(page).locator('.wu-close').click();
+  await onForm(page, 'mdlDocList');
+  await top(page).locator('.wu-titlebutton[data-index="0"]').dispatchEvent('click');
+  assert.equal(await page.locator('.wu-form.wu-modal').count(), 0, 'the separator only reads the pick lists');
+  assert.equal(await rows(page, 'DBListDoc').count(), 1, 'a dismissed header is not saved later');
+  await page.context().close();
+});
