@@ -167,10 +167,7 @@ void TmdlDocList::UnimFormTitleButtonClick(webui::Form&, const webui::TitleButto
 
   frmDocList()->SetDocType(FDocType);
   if (frmDocList()->ShowModal() != webui::mrOk) return;
-  // The saved header may fall outside what the list shows (a transfer
-  // without a receiving depot, a receipt without a supplier); its contents
-  // open only while it is the list's current row, as the lines take their
-  // document from that row.
+  // The contents take their document from the list's current row.
   if (!list->Active() || !list->Locate("IDKEY", db::Variant{static_cast<std::int64_t>(key)})) return;
   OpenContents(key);
 }

@@ -85,6 +85,10 @@ test('lists the documents of a kind and a date; an empty date shows none', { tim
     const yesterday = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
     await input(page, 'DatePicker').fill(yesterday);
     await until(async () => (await rows(page, 'DBListDoc').count()) === 0, `${title}: none yesterday`);
+    if (button === 'InvList') {
+      await page.setViewportSize({ width: 900, height: 700 });
+      await until(async () => (await caption(page)) === 'Список документів', 'the inventory list after a resize');
+    }
     await top(page).locator('.wu-close').click();
     await onForm(page, 'MainmForm');
   }
@@ -109,7 +113,7 @@ test('a new inventory count: header, a line found by code, edited from the lines
   await onForm(page, 'frmDocInside');
   assert.equal(await caption(page), 'Новий');
   assert.ok(!(await control(page, 'UnimBitBtn3').isVisible()), 'no delete button for a new line');
-  assert.match(await input(page, 'FldSet_0_text').inputValue(), /Цукор білий 4820000000011/);
+  assert.equal(await input(page, 'FldSet_0_text').inputValue(), 'Цукор білий');
   assert.equal(Number(await input(page, 'FldSet_0_quantity').inputValue()), 25, 'starts from the stock');
   await typeNumber(page, 'FldSet_0_quantity', '23');
   await input(page, 'FldSet_0_quantity').press('Enter');
@@ -123,6 +127,7 @@ test('a new inventory count: header, a line found by code, edited from the lines
   await onForm(page, 'frmDocInside');
   assert.equal(await caption(page), 'Редагування');
   assert.ok(await control(page, 'UnimBitBtn3').isVisible(), 'delete button for an existing line');
+  assert.equal(await input(page, 'FldSet_0_text').inputValue(), 'Цукор білий 4820000000011', 'name and barcode');
   await typeNumber(page, 'FldSet_0_quantity', '24,5');
   await tap(page, 'UnimBitBtn1');
   await onForm(page, 'mdlDocInside');
@@ -174,7 +179,7 @@ test('a write-off finds items by barcode, extra barcode and name; cancel and del
   await page.context().close();
 });
 
-test('a transfer needs its receiving depot; without the dialog every scan posts one piece', { timeout: 60000 }, async () => {
+test('a transfer starts without a receiving depot; without the dialog every scan posts one piece', { timeout: 60000 }, async () => {
   const page = await stockPage(phone, { ShowDialog: 0 });
   await tap(page, 'UnimBitBtn2');
   await onForm(page, 'mdlDocList');
@@ -194,6 +199,23 @@ test('a transfer needs its receiving depot; without the dialog every scan posts 
   await titleButton(page, 2);
   await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'two scans, two lines');
   for (const row of await rowTexts(page, 'DataGrid')) assert.match(row, /Сік яблучний.* 42 1$/);
+  await page.context().close();
+});
+
+test('without the dialog a tap on a counted line keeps its count', { timeout: 60000 }, async () => {
+  const page = await stockPage(phone, { ShowDialog: 0 });
+  await tap(page, 'InvList');
+  await onForm(page, 'mdlDocList');
+  await rows(page, 'DBListDoc').first().click();
+  await onForm(page, 'mdlDocInside');
+  await titleButton(page, 2);
+  await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'the two counted lines');
+  await rows(page, 'DataGrid').filter({ hasText: 'Цукор' }).click();
+  await titleButton(page, 1);
+  await titleButton(page, 2);
+  await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'the lines again');
+  assert.ok((await rowTexts(page, 'DataGrid')).some((r) => / Цукор білий .* 35 24$/.test(r)), 'sugar still counts 24');
+  assert.equal(await page.locator('.wu-form.wu-modal').count(), 0, 'no line dialog');
   await page.context().close();
 });
 
