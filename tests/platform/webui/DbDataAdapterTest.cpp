@@ -144,3 +144,32 @@ TEST_F(DbDataAdapterTest, OneAdapterPerSourceAndSessionUntilTheSessionEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing into a data-aware field: an emptied or half-typed number leaves the
+// field empty instead of failing; blanks and a decimal comma are accepted.
+TEST_F(DbDataAdapterTest, TypedNumbersAndEmptyTexts) {
+  webui::DbDataAdapter a(source_);
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"", ""}, {"-", ""}, {" 1 2 ", "12"}, {"7,0", "7"}, {".", ""}};
+  for (const auto& c : cases) {
+    a.SetText("IDKEY", c.typed);
+    EXPECT_EQ(items_.FieldByName("IDKEY").AsString(), c.stored) << '"' << c.typed << '"';
+  }
+  items_.Cancel();
+}
+
+TEST_F(DbDataAdapterTest, ARecordBeingInsertedShowsItsOwnValues) {
+  webui::DbDataAdapter a(source_);
+  items_.Append();
+  EXPECT_EQ(a.CurrentText("TEXT"), "");
+  a.SetText("TEXT", "Soup");
+  EXPECT_EQ(a.CurrentText("TEXT"), "Soup");
+  items_.Cancel();
+  EXPECT_EQ(a.CurrentText("TEXT"), "Borscht");
+}
+
+}  // namespace
