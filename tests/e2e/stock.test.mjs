@@ -214,7 +214,9 @@ test('without the dialog a tap on a counted line keeps its count', { timeout: 60
   await titleButton(page, 1);
   await titleButton(page, 2);
   await until(async () => (await rows(page, 'DataGrid').count()) === 2, 'the lines again');
-  assert.ok((await rowTexts(page, 'DataGrid')).some((r) => / Цукор білий .* 35 24$/.test(r)), 'sugar still counts 24');
+  let seen = [];
+  const sugar24 = async () => (seen = await rowTexts(page, 'DataGrid')).some((r) => / Цукор білий .* 35 24$/.test(r));
+  await until(sugar24, 'sugar still counts 24').catch((e) => assert.fail(`${e.message} ${JSON.stringify(seen)}`));
   assert.equal(await page.locator('.wu-form.wu-modal').count(), 0, 'no line dialog');
   await page.context().close();
 });
