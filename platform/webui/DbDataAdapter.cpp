@@ -45,37 +45,20 @@ void DbDataAdapter::SetCurrentRow(int row) {
   Set()->SetRecNo(row + 1);
 }
 
-// Reads every row once by walking the data set with its controls disabled
-// and returning to the same record. Only while it browses: walking away from
-// a record in edit would post it.
+// Reads every row once without moving the data set, so no scroll events
+// fire and a record in edit stays as it is.
 void DbDataAdapter::Snapshot() const {
-  db::DataSet* s = Set();
-  if (!s || !s->Active() || s->IsEmpty()) {
-    rows_.clear();
-    stale_ = false;
-    return;
-  }
-  if (s->State() != db::DataSetState::Browse) return;  // keeps the last rows meanwhile
   rows_.clear();
   stale_ = false;
-  reading_ = true;
-  const int here = s->RecNo();
-  s->DisableControls();
-  try {
-    for (int r = 1; r <= s->RecordCount(); ++r) {
-      s->SetRecNo(r);
-      auto& row = rows_.emplace_back();
-      for (int f = 0; f < s->FieldCount(); ++f)
-        row[Upper(s->Fields(f).FieldName())] = s->Fields(f).AsString();
+  db::DataSet* s = Set();
+  if (!s || !s->Active() || s->IsEmpty()) return;
+  for (int r = 1; r <= s->RecordCount(); ++r) {
+    auto& row = rows_.emplace_back();
+    for (int f = 0; f < s->FieldCount(); ++f) {
+      const db::Field& field = s->Fields(f);
+      row[Upper(field.FieldName())] = db::ToString(s->ValueAt(r, field));
     }
-    if (here >= 1) s->SetRecNo(here);
-  } catch (...) {
-    s->EnableControls();
-    reading_ = false;
-    throw;
   }
-  s->EnableControls();
-  reading_ = false;
 }
 
 std::string DbDataAdapter::Text(int row, const std::string& field) const {
@@ -135,24 +118,20 @@ bool DbDataAdapter::ReadOnly(const std::string& field) const {
 }
 
 void DbDataAdapter::DataChanged(db::DataSet&) {
-  if (reading_) return;
   stale_ = true;
   Notify(Change::Reset);
 }
 
 // The current row is read live; other rows change only with the data.
 void DbDataAdapter::RecordChanged(db::DataSet&, db::Field*) {
-  if (reading_) return;
   Notify(Change::Row);
 }
 
 void DbDataAdapter::StateChanged(db::DataSet&) {
-  if (reading_) return;
   Notify(Change::Row);
 }
 
 void DbDataAdapter::Scrolled(db::DataSet&) {
-  if (reading_) return;
   Notify(Change::Scroll);
 }
 

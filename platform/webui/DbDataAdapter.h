@@ -50,7 +50,6 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   // the current row is always read live.
   mutable std::vector<std::unordered_map<std::string, std::string>> rows_;
   mutable bool stale_ = true;
-  mutable bool reading_ = false;
 };
 
 // The current session's adapter of a data source, made on first use and kept
