@@ -132,8 +132,10 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
   await search.fill('1001');
   await search.press('Enter');
   const card = rows(page, 'UnimDBGrid1').filter({ hasText: 'Ольга Петренко' });
-  await until(async () => (await rows(page, 'UnimDBGrid1').count()) === 1, 'the card by its number');
-  assert.equal(await search.inputValue(), '', 'the search field is emptied');
+  // The grid may still show the earlier search's one row: wait for this answer.
+  await until(async () => (await search.inputValue()) === '', 'the search field is emptied');
+  await until(async () => (await card.count()) === 1 && (await rows(page, 'UnimDBGrid1').count()) === 1,
+    'the card by its number');
   await card.click();
   await until(async () => (await value(page, 'UnimDBEdit1')) === 'Ольга Петренко', 'card holder shown');
   await tap(page, 'UnimBitBtn1');
