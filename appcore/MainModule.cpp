@@ -31,16 +31,16 @@ int CookieNumber(const std::string& name, const std::string& text) {
   return *number;
 }
 
-webui::FormatSettings SessionFormats() {
-  webui::FormatSettings formats;
-  formats.currencyFormat = 0;
-  formats.decimalSeparator = '.';
-  formats.thousandSeparator = ' ';
-  formats.dateSeparator = '/';
-  formats.shortDateFormat = "dd/MM/yyyy";
-  formats.timeSeparator = ':';
-  formats.longTimeFormat = "hh:nn:ss";
-  formats.shortTimeFormat = "hh:nn:ss";
+rtl::FormatSettings SessionFormats() {
+  rtl::FormatSettings formats;
+  formats.CurrencyFormat = 0;
+  formats.DecimalSeparator = '.';
+  formats.ThousandSeparator = ' ';
+  formats.DateSeparator = '/';
+  formats.ShortDateFormat = "dd/MM/yyyy";
+  formats.TimeSeparator = ':';
+  formats.LongTimeFormat = "hh:nn:ss";
+  formats.ShortTimeFormat = "hh:nn:ss";
   return formats;
 }
 

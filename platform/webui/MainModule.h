@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/rtl/FormatSettings.h"
 #include "platform/webui/ClientInfo.h"
 #include "platform/webui/Cookies.h"
 #include "platform/webui/Types.h"
@@ -13,18 +14,6 @@
 namespace webui {
 
 class Session;
-
-// The format settings a session keeps for itself.
-struct FormatSettings {
-  int currencyFormat = 0;
-  char decimalSeparator = '.';
-  char thousandSeparator = ' ';
-  char dateSeparator = '/';
-  std::string shortDateFormat = "dd/MM/yyyy";
-  char timeSeparator = ':';
-  std::string longTimeFormat = "hh:nn:ss";
-  std::string shortTimeFormat = "hh:nn:ss";
-};
 
 class MainModule {
  public:
@@ -53,7 +42,8 @@ class MainModule {
   const std::string& LoadingMessage() const { return loadingMessage_; }
   void SetLoadingMessage(std::string text);
 
-  webui::FormatSettings FormatSettings;
+  // The format settings the session keeps for itself.
+  rtl::FormatSettings FormatSettings;
 
   // Ends this session after the current event and makes the browser start
   // a new one (a page reload that sends the cookies written so far).
