@@ -33,12 +33,13 @@ test('a device without cookies signs in with Enter on a phone and a tablet', { t
   for (const viewport of [phone, tablet]) {
     const page = await openPage(browser, app.url, viewport);
     await until(async () => (await text(page, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');
-    assert.equal(await selected(page, 'UnimSelectLang'), 'Українська');
+    await until(async () => (await selected(page, 'UnimSelectLang')) === 'Українська', 'language selector');
     assert.equal(await selected(page, 'UnimSelectTheme'), 'neptune');
     assert.equal(await selected(page, 'UnimSelectMode'), 'Normal');
     await signIn(page, ' 2222 ');
-    assert.match(await page.locator('.wu-form.wu-top ion-title').innerText(), /Андрій Мельник/);
-    assert.equal(await text(page, 'UnimBitBtn1'), 'Столи');
+    await until(async () => /Андрій Мельник/.test(await page.locator('.wu-form.wu-top ion-title').innerText()),
+      'the waiter as caption');
+    await until(async () => (await text(page, 'UnimBitBtn1')) === 'Столи', 'the tables button');
     assert.ok(await control(page, 'UnimBitBtn1').isVisible());
     assert.ok(!(await control(page, 'InvList').isVisible()), 'stock buttons are hidden in the restaurant edition');
     await page.context().close();
