@@ -1,37 +1,19 @@
 // Sign-in and the main menu in a real browser against qx_tablet on a demo
 // database: texts, preferences in cookies, rights and the cash-shift check.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
-import { startServer, tap, text, until, messageBox, typePassword, signIn } from './system.mjs';
+import { openPage, control, phone, tablet } from './harness.mjs';
+import { browserAndServers, tap, text, until, messageBox, typePassword, signIn } from './system.mjs';
 
-let browser;
-const servers = [];
-
-async function server(pos, sql) {
-  const app = await startServer(pos, sql);
-  servers.push(app);
-  return app;
-}
-
-before(async () => {
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const app of servers) {
-    const result = await app.stop();
-    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
-  }
-});
+const env = browserAndServers();
+const server = env.server;
 
 const selected = (page, name) => control(page, name).locator('select').evaluate((s) => s.options[s.selectedIndex]?.text);
 
 test('a device without cookies signs in with Enter on a phone and a tablet', { timeout: 90000 }, async () => {
   const app = await server();
   for (const viewport of [phone, tablet]) {
-    const page = await openPage(browser, app.url, viewport);
+    const page = await openPage(env.browser, app.url, viewport);
     await until(async () => (await text(page, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');
     await until(async () => (await selected(page, 'UnimSelectLang')) === 'Українська', 'language selector');
     assert.equal(await selected(page, 'UnimSelectTheme'), 'neptune');
@@ -48,7 +30,7 @@ test('a device without cookies signs in with Enter on a phone and a tablet', { t
 
 test('a wrong password and a blocked user stay on the sign-in screen', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   const cases = [
     ["x' or '1'='1", 'Пароль не вірний'],
     ['4444', 'Доступ заблоковано'],
@@ -64,7 +46,7 @@ test('a wrong password and a blocked user stay on the sign-in screen', { timeout
 
 test('saved preferences become cookies and restart the session in that language', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await until(async () => (await text(page, 'BLogin')) === 'Вхід', 'Ukrainian first');
   await page.locator('.wu-tab').nth(1).click();
   await control(page, 'UnimSelectLang').locator('select').selectOption({ label: 'English' });
@@ -87,7 +69,7 @@ test('saved preferences become cookies and restart the session in that language'
 
 test('the stock edition shows the five stock buttons only', { timeout: 60000 }, async () => {
   const app = await server({ POSLumboVelmora: 'lumbo' });
-  const page = await openPage(browser, app.url, tablet);
+  const page = await openPage(env.browser, app.url, tablet);
   await signIn(page, '3333');
   for (const name of ['InvList', 'Inv01List', 'UnimBitBtn2', 'UnimBitBtn4', 'UnimBitBtn5'])
     assert.ok(await control(page, name).isVisible(), name);
@@ -97,14 +79,14 @@ test('the stock edition shows the five stock buttons only', { timeout: 60000 }, 
 
 test('rights and the cash shift guard the restaurant screens', { timeout: 60000 }, async () => {
   const app = await server();
-  const clerk = await openPage(browser, app.url, phone);
+  const clerk = await openPage(env.browser, app.url, phone);
   await signIn(clerk, '3333');
   await tap(clerk, 'UnimBitBtn1');
   assert.match(await messageBox(clerk), /Дана функція не доступна \[Продаж\]/);
   await clerk.context().close();
 
   const noShift = await server({ Vel_terminal_name: 'kassa 9' });
-  const waiter = await openPage(browser, noShift.url, phone);
+  const waiter = await openPage(env.browser, noShift.url, phone);
   await signIn(waiter, '2222');
   await tap(waiter, 'UnimBitBtn1');
   assert.match(await messageBox(waiter), /Помилка! Відкрийте торгову зміну на основновному терміналі!/);
@@ -113,10 +95,10 @@ test('rights and the cash shift guard the restaurant screens', { timeout: 60000 
 
 test('two devices at once keep their own sessions and languages', { timeout: 60000 }, async () => {
   const app = await server();
-  const hungarian = await openPage(browser, app.url, tablet);
+  const hungarian = await openPage(env.browser, app.url, tablet);
   await hungarian.context().addCookies([{ name: '_lang', value: '2', url: app.url }]);
   await hungarian.reload();
-  const ukrainian = await openPage(browser, app.url, phone);
+  const ukrainian = await openPage(env.browser, app.url, phone);
   await until(async () => (await text(hungarian, 'BLogin')) === 'Login', 'Hungarian sign-in button');
   await until(async () => (await text(ukrainian, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');
   await signIn(hungarian, '2222');
@@ -131,7 +113,7 @@ test('two devices at once keep their own sessions and languages', { timeout: 600
 
 test('markup in database texts is shown as text', { timeout: 60000 }, async () => {
   const app = await server({}, ["update USERPRIVILAGE set TEXT = '<b>Bold</b> & <i>Co</i>' where IDPASSWORD = '2222'"]);
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await signIn(page, '2222');
   const title = page.locator('.wu-form.wu-top ion-title');
   assert.match(await title.innerText(), /<b>Bold<\/b> & <i>Co<\/i>/);

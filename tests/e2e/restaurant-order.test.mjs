@@ -1,30 +1,12 @@
 // The order screen, the line editor, the bill menu and its dialogs in a real
 // browser against qx_tablet on a demo database.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, control, phone } from './harness.mjs';
-import { startServer, tap, text, until, messageBox, signIn } from './system.mjs';
+import { openPage, control, phone } from './harness.mjs';
+import { browserAndServers, tap, text, until, messageBox, signIn } from './system.mjs';
 
-let browser;
-const servers = [];
-
-async function server(pos, sql) {
-  const app = await startServer(pos, sql);
-  servers.push(app);
-  return app;
-}
-
-before(async () => {
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const app of servers) {
-    const result = await app.stop();
-    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
-  }
-});
+const env = browserAndServers();
+const server = env.server;
 
 const top = (page) => page.locator('.wu-form.wu-top');
 const onTop = (page, name) => page.waitForSelector(`.wu-form.wu-top[data-name="${name}"]`);
@@ -76,7 +58,7 @@ async function billMenu(page, caption) {
 
 test('items go on the bill; a line is changed and cancelled with a reason', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Барна стійка');
   await order(page, 'Борщ', 'Борщ український з пампушками');
   await until(async () => (await billTotal(page)) === '85.00', 'total of one borshch');
@@ -108,7 +90,7 @@ test('items go on the bill; a line is changed and cancelled with a reason', { ti
 
 test('discount card, pre-bill and a cash payment with change', { timeout: 60000 }, async () => {
   const app = await server({ Vel_Printer1: 'velmora-test-nowhere' });
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '1111', 'Барна стійка');
   await order(page, 'Котлета', 'Котлета по-київськи');
   await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
@@ -169,7 +151,7 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
 
 test('kitchen tickets mark lines sent; pre-bill and cancel need their rights', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Стіл 2', { seats: true });
   await billMenu(page, 'Друк попереднього чеку');
   assert.match(await messageBox(page), /.+/, 'a line not sent needs SAVEINVOICENOTPRINTED');
@@ -193,7 +175,7 @@ test('kitchen tickets mark lines sent; pre-bill and cancel need their rights', {
 
 test('a plain card payment is recorded; cancel leaves it as it was', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Стіл 2', { seats: true });
   await billMenu(page, 'Оплата чеку');
   await onTop(page, 'BillPayment');
@@ -218,7 +200,7 @@ test('a plain card payment is recorded; cancel leaves it as it was', { timeout: 
 
 test('with card terminals configured the payment says the terminal screen is missing', { timeout: 60000 }, async () => {
   const app = await server({ IP1: '127.0.0.1', POSTerminalColor1: '0,1' });
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Стіл 2', { seats: true });
   await billMenu(page, 'Оплата чеку');
   assert.match(await messageBox(page), /Card terminal payment is not available/);
@@ -228,7 +210,7 @@ test('with card terminals configured the payment says the terminal screen is mis
 
 test('the tree style walks the categories to a leaf and searches by three letters', { timeout: 60000 }, async () => {
   const app = await server({ OldMenuStyle: 1 });
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Барна стійка');
   assert.ok(!(await control(page, 'mDepots').isVisible()), 'no category combo in the tree style');
   const items = control(page, 'mgroup').locator('.wu-nested-item');

@@ -1,30 +1,12 @@
 // The tables screen, the seat picker, the open bills list and the bill lock
 // in a real browser against qx_tablet on a demo database.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
-import { startServer, tap, text, until, messageBox, signIn } from './system.mjs';
+import { openPage, control, phone, tablet } from './harness.mjs';
+import { browserAndServers, tap, text, until, messageBox, signIn } from './system.mjs';
 
-let browser;
-const servers = [];
-
-async function server(pos, sql) {
-  const app = await startServer(pos, sql);
-  servers.push(app);
-  return app;
-}
-
-before(async () => {
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const app of servers) {
-    const result = await app.stop();
-    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
-  }
-});
+const env = browserAndServers();
+const server = env.server;
 
 const top = (page) => page.locator('.wu-form.wu-top');
 const caption = async (page) => (await top(page).locator('ion-title').innerText()).trim();
@@ -52,7 +34,7 @@ async function look(page, name) {
 
 test('tables show the state of their open bills; tabs name the screen', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, tablet);
+  const page = await openPage(env.browser, app.url, tablet);
   await tablesOf(page, '1111');
   assert.equal(await caption(page), 'Основний зал');
   assert.deepEqual(await look(page, 'Стіл 2'), { bold: true, color: 'rgb(255, 0, 0)', badge: '215 Андрій Мельник' });
@@ -66,7 +48,7 @@ test('tables show the state of their open bills; tabs name the screen', { timeou
 
 test('another waiter\'s table needs the right; the seat picker opens the chosen seat', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await tablesOf(page, '2222');
   await top(page).locator('.wu-tab', { hasText: 'Літня тераса' }).click();
   await table(page, 'Т-1').click();
@@ -88,7 +70,7 @@ test('another waiter\'s table needs the right; the seat picker opens the chosen 
 
 test('cancel in the seat picker opens nothing; a table of one place opens at once', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, phone);
+  const page = await openPage(env.browser, app.url, phone);
   await tablesOf(page, '2222');
   await table(page, 'Стіл 1').click();
   await page.waitForSelector('.wu-form.wu-top[data-name="mdlChiar"]');
@@ -102,12 +84,12 @@ test('cancel in the seat picker opens nothing; a table of one place opens at onc
 
 test('a bill open in one browser is refused in another', { timeout: 60000 }, async () => {
   const app = await server();
-  const first = await openPage(browser, app.url, phone);
+  const first = await openPage(env.browser, app.url, phone);
   await tablesOf(first, '2222');
   await table(first, 'Барна стійка').click();
   await first.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
 
-  const second = await openPage(browser, app.url, phone);
+  const second = await openPage(env.browser, app.url, phone);
   await tablesOf(second, '1111');
   await table(second, 'Барна стійка').click();
   assert.match(await messageBox(second), /^Помилка! Інший користувач редагує дані!/);
@@ -124,7 +106,7 @@ test('a bill open in one browser is refused in another', { timeout: 60000 }, asy
 
 test('open bills list the shift\'s bills; a tap opens one', { timeout: 60000 }, async () => {
   const app = await server();
-  const page = await openPage(browser, app.url, tablet);
+  const page = await openPage(env.browser, app.url, tablet);
   await signIn(page, '2222');
   await tap(page, 'UnimBitBtn3');
   await page.waitForSelector('.wu-form.wu-top[data-name="mdlBills"]');
@@ -135,7 +117,7 @@ test('open bills list the shift\'s bills; a tap opens one', { timeout: 60000 }, 
   await page.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
   assert.equal(await caption(page), 'Стіл 2');
 
-  const manager = await openPage(browser, app.url, tablet);
+  const manager = await openPage(env.browser, app.url, tablet);
   await signIn(manager, '1111');
   await tap(manager, 'UnimBitBtn3');
   await manager.waitForSelector('.wu-form.wu-top[data-name="mdlBills"]');

@@ -3,30 +3,16 @@
 // kind and date, a new document with its header, item search by code,
 // barcode and name, adding and editing lines, the price check and a goods
 // receipt with its prices.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
-import { startServer, tap, until, messageBox, signIn } from './system.mjs';
+import { openPage, control, phone, tablet } from './harness.mjs';
+import { browserAndServers, tap, until, messageBox, signIn } from './system.mjs';
 
-let browser;
-const servers = [];
-
-before(async () => {
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  for (const app of servers) {
-    const result = await app.stop();
-    assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
-  }
-});
+const env = browserAndServers();
 
 async function stockPage(viewport = phone, pos = {}) {
-  const app = await startServer({ POSLumboVelmora: 'lumbo', ...pos });
-  servers.push(app);
-  const page = await openPage(browser, app.url, viewport);
+  const app = await env.server({ POSLumboVelmora: 'lumbo', ...pos });
+  const page = await openPage(env.browser, app.url, viewport);
   await signIn(page, '3333');
   return page;
 }

@@ -6,7 +6,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import assert from 'node:assert/strict';
-import { startProgram, binDir, control } from './harness.mjs';
+import { after, before } from 'node:test';
+import { startProgram, binDir, control, launchBrowser } from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -34,6 +35,29 @@ export async function startServer(posSettings = {}, sql = []) {
     return result;
   };
   return app;
+}
+
+// One browser for a test file and the servers its tests start: the browser
+// opens before the first test; after the last one everything is stopped and
+// every server must have exited with code 0.
+export function browserAndServers() {
+  const env = { browser: null, servers: [] };
+  before(async () => {
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    await env.browser?.close();
+    for (const app of env.servers) {
+      const result = await app.stop();
+      assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+    }
+  });
+  env.server = async (pos, sql) => {
+    const app = await startServer(pos, sql);
+    env.servers.push(app);
+    return app;
+  };
+  return env;
 }
 
 async function runSql(database, statements) {
