@@ -137,6 +137,7 @@ class TUniMainModule : public webui::MainModule {
   db::DataSet LoginSQL;
   db::DataSet xc_cashjornal;
   db::Query xc_cashjornal_check;
+  db::Query xc_depot_check;  // the terminal's depot exists
   db::DataSet FindLockBill;
   db::Query LockDocument;
 
@@ -162,6 +163,7 @@ class TUniMainModule : public webui::MainModule {
   db::DataSet xf_depot_printers;
   db::DataSet xf_prn_master;
   db::DataSet xf_prn_slave;
+  db::Query PreBillMark;  // the bill's pre-bill is printed
   // What templates see of the session: the company row, the department being
   // printed, and the session's own connection for their queries.
   report::DataSetSource frxOptions{"frxOptions", Company};
@@ -213,6 +215,8 @@ class TUniMainModule : public webui::MainModule {
 
   // Every data set of the module, for closing them all at session end.
   std::vector<db::DataSet*> AllDataSets();
+  // Every query of the module, the private ones included.
+  std::vector<db::Query*> AllQueries();
 
  private:
   // Wiring of the components (MainModuleComponents.cpp).

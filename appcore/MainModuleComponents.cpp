@@ -74,6 +74,9 @@ void TUniMainModule::CreateComponents() {
   xc_cashjornal_check.SetDatabase(&webdatabase);
   xc_cashjornal_check.SetTransaction(&TrWrite);
   xc_cashjornal_check.SetAutoCommit(true);
+  xc_depot_check.SetName("xc_depot_check");
+  xc_depot_check.SetDatabase(&webdatabase);
+  xc_depot_check.SetTransaction(&TrRead);
   LockDocument.SetName("LockDocument");
   LockDocument.SetDatabase(&webdatabase);
   LockDocument.SetTransaction(&LockTransaction);
@@ -84,6 +87,9 @@ void TUniMainModule::CreateComponents() {
   SaveInvoice.SetName("SaveInvoice");
   SaveInvoice.SetDatabase(&webdatabase);
   SaveInvoice.SetTransaction(&DocTr);
+  PreBillMark.SetName("PreBillMark");
+  PreBillMark.SetDatabase(&webdatabase);
+  PreBillMark.SetTransaction(&TrWrite);
 
   WireDataSources();
 
@@ -195,4 +201,10 @@ std::vector<db::DataSet*> TUniMainModule::AllDataSets() {
           &Dealership04Data, &Inv04Rec,         &Invoice05,         &Dealership05Data, &Inv05Rec,
           &Supplier,         &Invoice01,        &Dealership01Data,  &Inv01Rec,       &ItemsSearch_Inv,
           &ItemsSearch_Inv01};
+}
+
+std::vector<db::Query*> TUniMainModule::AllQueries() {
+  return {&xc_cashjornal_check, &xc_depot_check, &LockDocument,      &ApplyDiscount,    &SaveInvoice,
+          &PreBillMark,         &BillTotalSQL,   &InventoryTotalSQL, &Invoice04TotalSQL, &Invoice05TotalSQL,
+          &Invoice01TotalSQL};
 }

@@ -121,6 +121,7 @@ void TUniMainModule::SetupLoginStatements() {
   xc_cashjornal.DisplayFormats().time = "HH:mm";
 
   xc_cashjornal_check.SetSQL(kShiftCheck);
+  xc_depot_check.SetSQL("Select first 1 a.idkey from DEPOT a where a.idkey=?idkey");
 
   FindLockBill.SetSelectSQL(
       "select inv.idkey from invoice03 inv join depot d on d.idkey = inv.iddepot"
@@ -182,9 +183,11 @@ db::Variant TUniMainModule::CheckCashJornal(const std::string& ReturnValue) {
   db::Variant result{std::int64_t{-1}};
   const int depot = POSSetting->CurrrentDepot;
   try {
-    const db::Variant found = db::QueryValue(webdatabase, TrRead, "Select first 1 a.idkey from DEPOT a where a.idkey=?idkey",
-                                             {{"idkey", db::Variant{std::int64_t{depot}}}});
-    if (db::IsNull(found)) {
+    xc_depot_check.ParamByName("idkey").SetAsInteger(depot);
+    xc_depot_check.ExecQuery();
+    const bool found = !xc_depot_check.Eof();
+    xc_depot_check.Close();
+    if (!found) {
       WriteLog("Перевірка торгової зміни Не вказаний підрозділ");
       return result;
     }

@@ -122,6 +122,7 @@ bool TicketKind(int kind, int lineKey, std::string& filter, std::string& templat
 void TUniMainModule::SetupPrintStatements() {
   xf_prn_master.SetSelectSQL(kPrintersSelect);
   xf_prn_slave.SetSelectSQL(TicketLinesSelect());
+  PreBillMark.SetSQL("update INVOICE03 set XF_PRINT1 = 1 where IDKEY = :IDKEY");
 
   xf_depot_printers.SetSelectSQL(kRoutingSelect);
   xf_depot_printers.SetInsertSQL(
@@ -201,10 +202,8 @@ bool TUniMainModule::PrintReport(int aIndex, int /*AValue*/) {
 
   PrintTemplate("POSSale.fr3", POSSetting->Printer1);
   try {
-    db::Query mark(&webdatabase, &TrWrite);
-    mark.SetSQL("update INVOICE03 set XF_PRINT1 = 1 where IDKEY = :IDKEY");
-    mark.ParamByName("IDKEY").SetValue(Doctitle.FieldByName("IDKEY").Value());
-    mark.ExecQuery();
+    PreBillMark.ParamByName("IDKEY").SetValue(Doctitle.FieldByName("IDKEY").Value());
+    PreBillMark.ExecQuery();
   } catch (const std::exception&) {
     // A bill that cannot be marked is printed all the same.
   }

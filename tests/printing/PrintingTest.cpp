@@ -158,9 +158,12 @@ TEST_F(Printing, NothingPreparedIsNothingToPrint) {
   EXPECT_THROW(r.print(), report::Error);
 }
 
-// Last: stops the spooler for the rest of the suite.
-TEST_F(Printing, ZzAStoppedSpoolerIsReportedToTheCaller) {
-  cups->stop();
+// A spooler of its own, stopped, so that the other cases keep theirs.
+TEST_F(Printing, AStoppedSpoolerIsReportedToTheCaller) {
+  printtest::PrivateCups down;
+  down.addPdfQueue("bill_pdf", pdfPrinter->port());
+  down.stop();
+  printtest::ThreadSpooler useDown(down.server());
   try {
     printTicket("bill_pdf");
     FAIL() << "printing without a spooler succeeded";

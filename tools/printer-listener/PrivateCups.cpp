@@ -1,6 +1,7 @@
 #include "tools/printer-listener/PrivateCups.h"
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -206,5 +207,8 @@ std::string PrivateCups::errorLog() const {
   s << in.rdbuf();
   return s.str();
 }
+
+ThreadSpooler::ThreadSpooler(const std::string& server) { cupsSetServer(server.c_str()); }
+ThreadSpooler::~ThreadSpooler() { cupsSetServer(nullptr); }
 
 }  // namespace printtest

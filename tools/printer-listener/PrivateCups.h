@@ -36,4 +36,15 @@ class PrivateCups {
   pid_t pid_ = -1;
 };
 
+// Points this thread's printing at `server` (libcups keeps the spooler per
+// thread) until the object goes; then CUPS_SERVER counts again. Lets one test
+// use a spooler of its own without touching the others'.
+class ThreadSpooler {
+ public:
+  explicit ThreadSpooler(const std::string& server);
+  ~ThreadSpooler();
+  ThreadSpooler(const ThreadSpooler&) = delete;
+  ThreadSpooler& operator=(const ThreadSpooler&) = delete;
+};
+
 }  // namespace printtest

@@ -313,11 +313,16 @@ TEST_F(DiscountTest, UpdateDiscountSwallowsAFailingStatementAndStillStoresTheTot
 
 class SaveTest : public DiscountTest {
  protected:
-  void Save(int bill, int type) {
+  void Save(int bill, int type, int minus = 0) {
     m().SaveInvoice.ParamByName("idkey").SetAsInteger(bill);
     m().SaveInvoice.ParamByName("idsavetype").SetAsInteger(type);
-    m().SaveInvoice.ParamByName("idminus").SetAsInteger(0);
-    m().SaveInvoice.ExecQuery();
+    m().SaveInvoice.ParamByName("idminus").SetAsInteger(minus);
+    try {
+      m().SaveInvoice.ExecQuery();
+    } catch (...) {
+      m().DocTr.Rollback();
+      throw;
+    }
     m().DocTr.Commit();
   }
   std::int64_t Count(const std::string& where) { return database->Int("select count(*) from " + where); }
@@ -366,6 +371,22 @@ TEST_F(SaveTest, CancellingABillCancelsEveryLineAndRemovesPaymentsAndItsSalesBon
   EXPECT_EQ(Count("invoice03_pay where idinvoice03 = 63300"), 0);
   EXPECT_EQ(Count("xf_bonus where idmasterkey = 63300"), 0);
   EXPECT_EQ(Count("xf_bonus where idmasterkey = -63300"), 1);  // the change bonus stays
+}
+
+TEST_F(SaveTest, StockRefusalFailsTheSaveOrMarksOnlyThatLineWhenAsked) {
+  database->Exec(
+      "create trigger test_refuse for dealership03 before update as begin "
+      "if (new.isgo = -1 and new.idcommodity = 1018) then exception lmb_error; end");
+  InsertBill(*database, {.key = 63400, .saleamount = "165"});
+  InsertLine(*database, {.key = 63401, .bill = 63400, .item = 1020, .expect = "100"});
+  InsertLine(*database, {.key = 63402, .bill = 63400, .item = 1018, .expect = "65"});
+  EXPECT_THROW(Save(63400, 0), db::Error);  // the whole save fails
+  EXPECT_EQ(database->Int("select idsave from invoice03 where idkey = 63400"), 0);
+  Save(63400, 0, 2);
+  EXPECT_EQ(database->Int("select idsave from invoice03 where idkey = 63400"), -1);
+  EXPECT_EQ(database->Int("select isgo from dealership03 where idkey = 63401"), -1);
+  EXPECT_EQ(database->Int("select isgo from dealership03 where idkey = 63402"), 3);
+  database->Exec("drop trigger test_refuse");
 }
 
 }  // namespace

@@ -200,4 +200,29 @@ TEST_F(RestaurantTest, BillLinesShowPriceQuantityAndAmountRedOnceSent) {
   EXPECT_EQ(cells(5), (std::vector<std::string>{expected[4].text, expected[4].priceqt, expected[4].amount}));
 }
 
+TEST_F(RestaurantTest, GroupsListedForACashPlaceAreHiddenThereOnly) {
+  database->Exec("insert into xf_menu_pos (idkey, cashplace) values (20, 'KASSA 9')");
+  const auto menu = [&](const char* place) {
+    m().xf_menu.ParamByName("cashplace").SetAsString(place);
+    m().xf_menu.ParamByName("IDKey").SetAsInteger(21);
+    m().xf_menu.ParamByName("IDViewType").SetAsInteger(0);
+    EXPECT_TRUE(ReopenDataSetList({&m().xf_menu}));
+    return Column(m().xf_menu, "IDKEY").size();
+  };
+  EXPECT_EQ(menu("KASSA 9"), 0u);
+  EXPECT_EQ(menu("KASSA 1"), 3u);
+  m().xf_groups.ParamByName("cashplace").SetAsString("KASSA 9");
+  ASSERT_TRUE(ReopenDataSetList({&m().xf_groups}));
+  EXPECT_EQ(Column(m().xf_groups, "TEXT"), (std::vector<std::string>{"Кухня", "Десерти"}));
+  database->Exec("delete from xf_menu_pos where cashplace = 'KASSA 9'");
+}
+
+TEST_F(RestaurantTest, DiscountCardsListCardsNotTheirGroups) {
+  ASSERT_TRUE(ReopenDataSetList({&m().DiscountCards}));
+  const auto cards = Column(m().DiscountCards, "TEXT");
+  EXPECT_EQ(std::count(cards.begin(), cards.end(), "Ольга Петренко"), 1);
+  EXPECT_EQ(static_cast<std::int64_t>(cards.size()),
+            database->Int("select count(*) from discountcard where idkey <> idparent"));
+}
+
 }  // namespace

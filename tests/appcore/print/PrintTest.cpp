@@ -350,11 +350,14 @@ TEST_F(Printing, TemplatesOfTheInstallation) {
   EXPECT_TRUE(printers["kitchen"]->jobs().empty());
 }
 
-// Last: stops the spooler for the rest of the suite.
-TEST_F(Printing, ZzAStoppedSpooler) {
+// A spooler of its own, stopped, so that the other cases keep theirs.
+TEST_F(Printing, AStoppedSpooler) {
+  printtest::PrivateCups down;
+  down.addPdfQueue("bill", printers["bill"]->port());
+  down.stop();
+  printtest::ThreadSpooler useDown(down.server());
   m_->POSSetting->Printer1 = "bill";
   NewBill({{1004, "1"}});
-  cups->stop();
   EXPECT_THROW(m_->PrintReport(TUniMainModule::prGuestBill, 0), report::Error);
   EXPECT_NE(NewLog().find("POSSale.fr3 bill"), std::string::npos) << NewLog();
   EXPECT_TRUE(m_->LockTransaction.Active());

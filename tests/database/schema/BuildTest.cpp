@@ -51,6 +51,18 @@ TEST(BuildDatabase, FailureInAMissingFolderLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Money and quantities are exact: no floating-point column in the business tables.
+TEST(BuildDatabase, NoFloatingPointColumns) {
+  TempFolder folder;
+  BuildDatabase(folder.File("demo.fdb"), false);
+  FirebirdSession session = FirebirdSession::Attach(folder.File("demo.fdb"));
+  auto rows = session.Query(
+      "select trim(rf.rdb$relation_name) || '.' || trim(rf.rdb$field_name) from rdb$relation_fields rf "
+      "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+      "where coalesce(rf.rdb$system_flag, 0) = 0 and f.rdb$field_type in (10, 27)");
+  for (const auto& row : rows) ADD_FAILURE() << *row[0] << " is floating point";
+}
+
 TEST(BuildLoginDatabase, CreatesTheLoginsTable) {
   TempFolder folder;
   BuildLoginDatabase(folder.File("login.fdb"));

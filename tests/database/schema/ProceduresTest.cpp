@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -15,12 +16,16 @@ protected:
   static void SetUpTestSuite() { db_ = new DemoDatabase(); }
   static void TearDownTestSuite() { delete db_; db_ = nullptr; }
 
-  static std::set<std::string> Groups(int key, int mode) {
-    std::set<std::string> keys;
-    for (const auto& row : db_->Session().Query("select IDCOMMODITYTREE from SP_GETALLCHILD(?, ?)",
-                                                {std::to_string(key), std::to_string(mode)}))
-      keys.insert(*row[0]);
+  static std::vector<std::string> GroupRows(DemoDatabase& db, int key, int mode) {
+    std::vector<std::string> keys;
+    for (const auto& row : db.Session().Query("select IDCOMMODITYTREE from SP_GETALLCHILD(?, ?)",
+                                              {std::to_string(key), std::to_string(mode)}))
+      keys.push_back(*row[0]);
     return keys;
+  }
+  static std::set<std::string> Groups(int key, int mode, DemoDatabase& db = *db_) {
+    std::vector<std::string> rows = GroupRows(db, key, mode);
+    return {rows.begin(), rows.end()};
   }
 
   static DemoDatabase* db_;
@@ -59,8 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Procedures, GetAllChildStopsOnACycle) {
   DemoDatabase own;
   own.Session().Execute("update COMMODITYTREE set IDPARENT = 13 where IDKEY = 10");
-  EXPECT_NO_THROW(own.Session().Query("select * from SP_GETALLCHILD(10, 1)"));
-  EXPECT_NO_THROW(own.Session().Query("select * from SP_GETALLCHILD(13, 3)"));
+  // The walk ends after a bounded depth and yields the groups of the cycle only.
+  EXPECT_EQ(Groups(10, 1, own), (std::set<std::string>{"10", "11", "12", "13"}));
+  EXPECT_EQ(Groups(13, 3, own), (std::set<std::string>{"10", "13"}));
+  EXPECT_LE(GroupRows(own, 10, 1).size(), 4u * 65);
+  EXPECT_LE(GroupRows(own, 13, 3).size(), 65u);
 }
 
 TEST_F(Procedures, QuickRemainderSumsTheStockRowsUpToTheDate) {

@@ -1,7 +1,8 @@
 // The templates shipped in reports/POSReports, prepared the way the data
-// module prints them: the 17 declared functions, the two events, the report
-// data sources "frxOptions" and "Master_print", and a connector for the
-// templates' own queries (rows from memory here).
+// module prints them: a report from CreateReport (its options and declared
+// functions), the two events, the report data sources "frxOptions" and
+// "Master_print", and a connector for the templates' own queries (rows from
+// memory here).
 #include <gtest/gtest.h>
 #include <strings.h>
 
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "appcore/ReportPrinting.h"
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
 #include "tools/printer-listener/PdfText.h"
@@ -18,26 +20,6 @@ using report::Report;
 using report::Value;
 
 namespace {
-
-const char* const kDeclarations[] = {
-    "function Interface_lang():Integer",
-    "function GetRes(ResName:String):String",
-    "function GetCurrencyRes(ResName:String):String",
-    "function GetCoinRes(ResName:String):String",
-    "function GetColumnName(ColName:String):String",
-    "function GetColumnCheckName(ColName:String):boolean",
-    "function GetDataList(AValue:integer):integer",
-    "function ReportFileName():String",
-    "function GetQueryParamValue(ATable:String,AParamName:String):Variant",
-    "function GetMonthNameUkr(AValue:integer):String",
-    "function GetMonthName1Ukr(AValue:integer):String",
-    "function GenBarCode(ID:integer;Prefix:String):String",
-    "function ColorFilter():String",
-    "function ColorFilterEx(AIndex:integer):String",
-    "function ColorFilterBank(AIndex:integer):String",
-    "function GenQRCode(Button:String):String",
-    "function GetTableFieldValue(ATable:String,AFieldName:String):Variant",
-};
 
 const std::map<std::string, std::string> kResources = {
     {"LMB_KAS_PLACE", "Офіціант"},        {"VEL_PAY_TYPE", "Тип оплати"},  {"LMB_D_AMOUNT_SALE", "Сума продажу"},
@@ -110,8 +92,8 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
 
   // Prepares one shipped template and returns the text of its PDF.
   std::string print(const char* file) {
-    Report r;
-    for (const char* d : kDeclarations) r.addFunction(d, "", "");
+    std::unique_ptr<Report> report = CreateReport();
+    Report& r = *report;
     r.setOnGetValue([](const std::string& name, Value& v) {
       if (strcasecmp(name.c_str(), "IDLANG") == 0) v = 1;
     });
