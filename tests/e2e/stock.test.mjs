@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
-import { browserAndServers, tap, until, messageBox, signIn } from './system.mjs';
+import { browserAndServers, tap, until, messageBox, signIn, search } from './system.mjs';
 
 const env = browserAndServers();
 
@@ -40,15 +40,6 @@ function input(page, name) {
   return control(page, name).locator('input, textarea').first();
 }
 
-// Types into the search field (editable once it has the focus) and presses Enter.
-async function search(page, what) {
-  const field = input(page, 'SearchText');
-  await field.click();
-  await control(page, 'SearchText').locator('ion-input:not([readonly])').waitFor({ timeout: 5000 });
-  await field.fill(what);
-  await field.press('Enter');
-}
-
 async function typeNumber(page, name, value) {
   const field = input(page, name);
   await field.fill(value);
@@ -69,7 +60,7 @@ test('lists the documents of a kind and a date; an empty date shows none', { tim
     await until(async () => (await rowTexts(page, 'DBListDoc')).length === 1, `${title}: one document today`);
     assert.match((await rowTexts(page, 'DBListDoc'))[0], row);
     const yesterday = new Date(Date.now() - 86400000).toISOString().slice(0, 10);
-    await input(page, 'DatePicker').fill(yesterday);
+    await control(page, 'DatePicker').locator('input[type=date]').fill(yesterday);
     await until(async () => (await rows(page, 'DBListDoc').count()) === 0, `${title}: none yesterday`);
     if (button === 'InvList') {
       await page.setViewportSize({ width: 900, height: 700 });

@@ -109,3 +109,13 @@ export async function signIn(page, password) {
   await input.press('Enter');
   await page.waitForSelector('.wu-form.wu-top[data-name="MainmForm"]');
 }
+
+// Types into a stock screen's search field (editable once it has the focus)
+// and presses Enter.
+export async function search(page, what) {
+  const field = control(page, 'SearchText').locator('input').first();
+  await field.click();
+  await control(page, 'SearchText').locator('ion-input:not([readonly])').waitFor({ timeout: 5000 });
+  await field.fill(what);
+  await field.press('Enter');
+}

@@ -2,6 +2,7 @@
 // their properties and the layout of children (docking like the server's
 // Align, box layouts with flex, or places at Left/Top). Texts are set as
 // text; only HTML labels and HTML grid cells keep their tags.
+import { numberText, dateText } from './fieldtext.js';
 
 const builders = {
   form: buildForm,
@@ -358,20 +359,46 @@ function buildCarousel(node, ctx) {
     }
     showPage(n, nodes);
   };
-  let startX = null;
-  el.addEventListener('pointerdown', (e) => (startX = e.clientX));
-  el.addEventListener('pointerup', (e) => {
-    if (startX === null) return;
-    const dx = e.clientX - startX;
-    startX = null;
-    if (Math.abs(dx) < 60) return;
-    const next = node.props.active + (dx < 0 ? 1 : -1);
+  attachSwipe(el, (step) => {
+    const next = node.props.active + step;
     if (next < 0 || next >= node.children.length) return;
     node.props.active = next;
     showPage(node, ctx.nodes);
     ctx.sendEvent(node.id, 'change', { index: next });
   });
   return el;
+}
+
+// A horizontal swipe calls turn(1) to the left and turn(-1) to the right. A
+// finger is followed by its touch events: once the browser pans the page
+// it cancels the finger's pointer, but the touch still ends. Mouse and pen
+// are followed by their pointer.
+function attachSwipe(el, turn) {
+  let start = null;
+  const begin = (x, y) => (start = { x, y });
+  const finish = (x, y) => {
+    if (!start) return;
+    const dx = x - start.x;
+    const dy = y - start.y;
+    start = null;
+    if (Math.abs(dx) < 60 || Math.abs(dx) < Math.abs(dy)) return;
+    turn(dx < 0 ? 1 : -1);
+  };
+  el.addEventListener('touchstart', (e) => {
+    if (e.touches.length === 1) begin(e.touches[0].clientX, e.touches[0].clientY);
+    else start = null;
+  }, { passive: true });
+  el.addEventListener('touchend', (e) => {
+    const t = e.changedTouches[0];
+    if (t) finish(t.clientX, t.clientY);
+  });
+  el.addEventListener('touchcancel', () => (start = null));
+  el.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch') begin(e.clientX, e.clientY);
+  });
+  el.addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'touch') finish(e.clientX, e.clientY);
+  });
 }
 
 function showPage(node, nodes) {
@@ -482,13 +509,9 @@ function buildInput(node, ctx) {
   const el = document.createElement('div');
   const input = document.createElement(node.kind === 'memo' ? 'ion-textarea' : 'ion-input');
   input.className = 'wu-input';
-  if (node.kind === 'date') input.setAttribute('type', 'date');
   el.appendChild(input);
   node.input = input;
-  node.focus = (select) => {
-    if (input.setFocus) input.setFocus();
-    if (select && input.getInputElement) input.getInputElement().then((i) => i.select());
-  };
+  node.focus = (select) => focusInput(input, select || node.kind === 'number');
   input.addEventListener('ionInput', (e) => {
     node.value = e.detail.value ?? '';
     ctx.sendEvent(node.id, 'change', { value: node.value });
@@ -500,27 +523,136 @@ function buildInput(node, ctx) {
       shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey,
     });
   });
-  input.addEventListener('ionFocus', () => ctx.sendEvent(node.id, 'focus'));
-  input.addEventListener('ionBlur', () => ctx.sendEvent(node.id, 'blur'));
+  input.addEventListener('ionFocus', () => {
+    node.editing = true;
+    ctx.sendEvent(node.id, 'focus');
+  });
+  input.addEventListener('ionBlur', () => {
+    node.editing = false;
+    if (node.kind === 'number') input.value = shownText(node);
+    ctx.sendEvent(node.id, 'blur');
+  });
+  if (node.kind === 'date') buildDateInput(node, ctx, el);
+  if (node.kind === 'edit') onWidthChange(el, () => fitText(node));
   return el;
+}
+
+// Calls f when the element's width changes (also when it is first shown).
+function onWidthChange(el, f) {
+  let width = 0;
+  new ResizeObserver(() => {
+    if (el.clientWidth === width) return;
+    width = el.clientWidth;
+    f();
+  }).observe(el);
+}
+
+// A read-only field shows its whole text: when the text is wider than the
+// room beside its label, the label moves above it; a text wider still is
+// drawn smaller.
+async function fitText(node) {
+  const input = node.input;
+  const wanted = labelPlacement(node.props);
+  await customElements.whenDefined('ion-input').catch(() => {});
+  await input.componentOnReady?.();
+  const inner = await input.getInputElement?.();
+  if (!inner) return;
+  const overflows = () => inner.scrollWidth > inner.clientWidth + 1;
+  inner.style.fontSize = '';
+  setAttr(input, 'label-placement', wanted);
+  if (!node.props.readOnly || !inner.clientWidth) return;
+  await frame();
+  if (!overflows()) return;
+  if (wanted === 'start') {
+    input.setAttribute('label-placement', 'stacked');
+    await frame();
+    if (!overflows()) return;
+  }
+  const size = parseFloat(getComputedStyle(inner).fontSize);
+  inner.style.fontSize = `${Math.max(10, Math.floor((size * inner.clientWidth) / inner.scrollWidth))}px`;
+}
+
+function frame() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+}
+
+function labelPlacement(p) {
+  if (!p.label) return undefined;
+  return p.labelAlign === 'top' ? 'stacked' : 'start';
+}
+
+// Focus from the server: a number field's content is selected, so that what
+// the user types replaces it. Ionic draws its inner input late on a new
+// form, so the focus waits for it.
+async function focusInput(input, select) {
+  await customElements.whenDefined(input.localName).catch(() => {});
+  await input.componentOnReady?.();
+  const inner = await input.getInputElement?.();
+  if (!inner) return;
+  inner.focus();
+  if (select) inner.select();
+}
+
+// A date picker shows its date in its display format; a native date input,
+// transparent above it, takes the taps and opens the device's own picker.
+function buildDateInput(node, ctx, el) {
+  const picker = document.createElement('input');
+  picker.type = 'date';
+  picker.className = 'wu-date-picker';
+  picker.tabIndex = -1;
+  el.appendChild(picker);
+  node.picker = picker;
+  node.input.setAttribute('readonly', '');
+  node.focus = () => picker.focus();
+  picker.addEventListener('click', () => {
+    try {
+      picker.showPicker?.();
+    } catch {
+      // not allowed without a user gesture; the tap itself opens it on phones
+    }
+  });
+  picker.addEventListener('change', () => {
+    node.value = picker.value;
+    node.input.value = shownText(node);
+    ctx.sendEvent(node.id, 'change', { value: node.value });
+  });
+  picker.addEventListener('focus', () => ctx.sendEvent(node.id, 'focus'));
+  picker.addEventListener('blur', () => ctx.sendEvent(node.id, 'blur'));
+}
+
+// The text on screen: numbers with the field's decimals (what is being typed
+// stays as typed), dates in their display format.
+function shownText(node) {
+  const p = node.props;
+  if (node.kind === 'number' && !node.editing) return numberText(node.value, p.decimals);
+  if (node.kind === 'date') return dateText(node.value, p.format);
+  return node.value;
 }
 
 function applyInput(node, p) {
   const input = node.input;
-  const type = node.kind === 'date' ? 'date' : p.password ? 'password' : node.kind === 'number' ? 'text' : p.inputType || 'text';
+  const type = node.kind === 'date' || node.kind === 'number' ? 'text' : p.password ? 'password' : p.inputType || 'text';
   if (node.kind !== 'memo') input.setAttribute('type', type);
   if (node.kind === 'number') input.setAttribute('inputmode', p.inputMode || 'decimal');
   setAttr(input, 'label', p.label || undefined);
-  setAttr(input, 'label-placement', p.label ? (p.labelAlign === 'top' ? 'stacked' : 'start') : undefined);
+  if (node.kind !== 'edit' || input.getAttribute('label-placement') !== 'stacked' || !p.readOnly)
+    setAttr(input, 'label-placement', labelPlacement(p));
   setAttr(input, 'placeholder', p.emptyText || undefined);
   setAttr(input, 'maxlength', p.maxLength > 0 ? String(p.maxLength) : undefined);
-  input.readonly = !!p.readOnly;
+  const readOnly = !!p.readOnly || node.kind === 'date';
+  input.readonly = readOnly;
   input.disabled = p.enabled === false;
-  if (p.readOnly) input.setAttribute('readonly', '');
+  if (readOnly) input.setAttribute('readonly', '');
   else input.removeAttribute('readonly');
+  input.classList.toggle('wu-input-readonly', !!p.readOnly);
   if (p.labelWidth > 0) input.style.setProperty('--wu-label-width', `${p.labelWidth}px`);
   node.value = p.text ?? '';
-  input.value = node.value;
+  input.value = shownText(node);
+  if (node.kind === 'edit') fitText(node);
+  if (node.picker) {
+    node.picker.value = node.value;
+    node.picker.disabled = !!p.readOnly || p.enabled === false;
+  }
 }
 
 function setAttr(el, name, value) {
@@ -584,6 +716,8 @@ function buildGrid(node, ctx) {
   rows.className = 'wu-grid-rows';
   el.append(head, rows);
   Object.assign(node, { head, rowsEl: rows, collapsed: new Set(), rowData: [], groupData: [] });
+  // Shown late (a carousel page, a tab) or resized: the words may fit differently.
+  onWidthChange(el, () => layoutColumns(node));
   node.collapseAll = () => {
     for (const g of node.groupData) node.collapsed.add(g);
     renderRows(node, ctx);
@@ -606,11 +740,48 @@ function applyGrid(node, p, ctx) {
     node.groupData = p.groups || [];
   }
   renderRows(node, ctx);
+  layoutColumns(node);
 }
 
 function sizeCell(cell, c) {
-  cell.style.flex = c.width > 0 ? `0 0 ${c.width}px` : '1 1 0';
   cell.style.textAlign = c.align || 'left';
+}
+
+// Head and rows are subgrids of the grid's column tracks, so titles and
+// cells line up and a column is never narrower than its longest word. The
+// widths the server gives hold while the words fit; when they do not, the
+// columns share the grid's width in proportion to those widths; only when
+// the longest words of all columns together are wider than the grid do words
+// break.
+function layoutColumns(node) {
+  const el = node.el;
+  const cols = (node.props.columns || []).filter((c) => c.visible);
+  if (!cols.length) {
+    el.style.gridTemplateColumns = '';
+    return;
+  }
+  const given = cols.map((c) => (c.width > 0 ? c.width : 0)).filter((w) => w > 0);
+  const mean = given.length ? given.reduce((a, b) => a + b, 0) / given.length : 1;
+  const tracks = (mode) => cols.map((c) => {
+    if (mode === 'given') return c.width > 0 ? `minmax(min-content, ${c.width}px)` : 'minmax(min-content, 1fr)';
+    const share = `${c.width > 0 ? c.width : mean}fr`;
+    return mode === 'shared' ? `minmax(min-content, ${share})` : `minmax(0, ${share})`;
+  }).join(' ');
+  const disclosure = node.props.disclosure ? ' auto' : '';
+  // Given widths that leave room spare it in a last, empty track, so that
+  // rows still span the grid; the disclosure stays at the right edge.
+  const spare = cols.every((c) => c.width > 0) ? ' minmax(0, 1fr)' : '';
+  const width = el.clientWidth;
+  for (const mode of ['given', 'shared', 'tight']) {
+    el.dataset.columns = mode;
+    el.style.gridTemplateColumns = tracks(mode) + (mode === 'given' ? spare : '') + disclosure;
+    if (!width || mode === 'tight' || !tooWide(el, width)) break;
+  }
+}
+
+function tooWide(el, width) {
+  const sum = getComputedStyle(el).gridTemplateColumns.split(/\s+/).reduce((a, t) => a + (parseFloat(t) || 0), 0);
+  return sum > width + 0.5;
 }
 
 function renderRows(node, ctx) {
