@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ class TUniMainModule : public webui::MainModule {
   static constexpr const char* HowOpenTableSeat = " and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
   static constexpr const char* HowOpenBill =
       " and inv.IDKey=:IDBill and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
+  // Gives the session's bill lock up for a write of the session's own (the
+  // lock would conflict with it) and takes it again when the scope ends,
+  // however it ends, so a failed statement never leaves the bill unlocked
+  // while the waiter still works on it. Releases nest: the lock is taken
+  // again when the outermost one ends.
+  class BillLockRelease {
+   public:
+    explicit BillLockRelease(TUniMainModule& module);
+    ~BillLockRelease();
+    BillLockRelease(const BillLockRelease&) = delete;
+    BillLockRelease& operator=(const BillLockRelease&) = delete;
+    // The connection is closing: there is nothing to take again.
+    void Abandon() { retake_ = false; }
+
+   private:
+    TUniMainModule& module_;
+    bool retake_ = true;
+  };
   void DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
   void DocTrBeforeStart(db::Transaction& Sender);
   void DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction Action, bool Force);
@@ -250,6 +269,11 @@ class TUniMainModule : public webui::MainModule {
   void TakeLockBeforeEdit();
   // While a failed opening is undone, nothing may take the lock again.
   bool billLockSuspended_ = false;
+  // Releases of the bill lock in force; the lock waits for the last to end.
+  int billLockReleases_ = 0;
+  // The release of each bracketed write transaction while it runs.
+  std::optional<BillLockRelease> trWriteRelease_, docTrRelease_;
+  std::optional<BillLockRelease>& ReleaseOf(const db::Transaction& tr);
   db::Transaction BillTotalTr;  // the short transaction of the bill total, outside the lock brackets
   db::Query BillTotalSQL;
 

@@ -356,12 +356,33 @@ void TUniMainModule::SetupBillStatements() {
   }
 }
 
-void TUniMainModule::DocTrBeforeStart(db::Transaction&) { LockRecord(CurrentBillKey, true); }
+TUniMainModule::BillLockRelease::BillLockRelease(TUniMainModule& module) : module_(module) {
+  if (module_.billLockReleases_++ == 0) module_.LockRecord(CurrentBillKey, true);
+}
 
-void TUniMainModule::DocTrAfterEnd(db::Transaction&, db::EndAction, bool Force) {
+TUniMainModule::BillLockRelease::~BillLockRelease() {
+  if (--module_.billLockReleases_ > 0 || !retake_) return;
+  try {
+    module_.LockRecord(CurrentBillKey, false);
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Bill lock ") + e.what());
+  }
+}
+
+std::optional<TUniMainModule::BillLockRelease>& TUniMainModule::ReleaseOf(const db::Transaction& tr) {
+  return &tr == &DocTr ? docTrRelease_ : trWriteRelease_;
+}
+
+// Every write transaction of the session runs inside a release of the bill
+// lock; it ends with the transaction, also when the start itself failed.
+void TUniMainModule::DocTrBeforeStart(db::Transaction& Sender) { ReleaseOf(Sender).emplace(*this); }
+
+void TUniMainModule::DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction, bool Force) {
+  std::optional<BillLockRelease>& release = ReleaseOf(EndingTR);
+  if (!release) return;
   // A transaction ended by the closing connection has nothing to lock again.
-  if (Force || !webdatabase.Connected()) return;
-  LockRecord(CurrentBillKey, false);
+  if (Force || !webdatabase.Connected()) release->Abandon();
+  release.reset();
 }
 
 void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event) {
@@ -545,27 +566,26 @@ void TUniMainModule::UpdateDiscount() {
   ApplyDiscount.ParamByName("IDInvoice").SetValue(Doctitle.FieldByName("IDKey").Value());
   ApplyDiscount.ParamByName("ScriptDiscount").SetAsInteger(0);
   try {
-    ApplyDiscount.ExecQuery();
-    if (ApplyDiscount.GetTransaction()->Active()) ApplyDiscount.GetTransaction()->Commit();
+    {
+      db::TransactionScope unit(*ApplyDiscount.GetTransaction());
+      ApplyDiscount.ExecQuery();
+      unit.Commit();
+    }
     if (DocInside.Active()) DocInside.FullRefresh();
     UpdateTotal();
   } catch (const std::exception& e) {
     WriteLog(e.what());
-    if (ApplyDiscount.GetTransaction()->Active()) ApplyDiscount.GetTransaction()->Rollback();
   }
 }
 
 void TUniMainModule::UpdateTotal() {
   if (!Doctitle.Active() || Doctitle.IsEmpty() || Doctitle.FieldByName("IDKey").IsNull()) return;
-  LockRecord(CurrentBillKey, true);
+  BillLockRelease release(*this);
   BillTotalSQL.ParamByName("idkey").SetValue(Doctitle.FieldByName("IDKey").Value());
-  try {
+  {
+    db::TransactionScope unit(BillTotalTr);
     BillTotalSQL.ExecQuery();
-  } catch (...) {
-    if (BillTotalTr.Active()) BillTotalTr.Rollback();
-    throw;
+    unit.Commit();
   }
-  if (BillTotalTr.Active()) BillTotalTr.Commit();
   Doctitle.Refresh();
-  LockRecord(CurrentBillKey, false);
 }

@@ -200,6 +200,7 @@ db::Variant TUniMainModule::CheckCashJornal(const std::string& ReturnValue) {
   xc_cashjornal_check.ParamByName("IDDEPOT").SetAsInteger(depot);
   WriteLog(xc_cashjornal_check.GetTransaction()->Name());
   try {
+    db::TransactionScope unit(*xc_cashjornal_check.GetTransaction());
     xc_cashjornal_check.ExecQuery();
     if (ReturnValue == "IDCLOSE")
       result = db::Variant{std::int64_t{xc_cashjornal_check.FieldByName("needclose").AsInteger()}};
@@ -207,11 +208,10 @@ db::Variant TUniMainModule::CheckCashJornal(const std::string& ReturnValue) {
       result = db::Variant{xc_cashjornal_check.FieldByName("amount").AsFloat()};
     else if (ReturnValue == "IDKEY")
       result = db::Variant{xc_cashjornal_check.FieldByName("idkey").AsInt64()};  // null gives 0
-    if (xc_cashjornal_check.GetTransaction()->Active()) xc_cashjornal_check.GetTransaction()->Commit();
+    unit.Commit();
   } catch (const std::exception& e) {
     WriteLog("CheckCashJornal Перевірка торгової зміни " + ReturnValue + " pos " + POSSetting->CurrentPOS +
              " Depot " + std::to_string(depot) + " " + e.what());
-    if (xc_cashjornal_check.GetTransaction()->Active()) xc_cashjornal_check.GetTransaction()->Rollback();
     result = db::Variant{std::int64_t{-1}};
   }
 
@@ -253,6 +253,9 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
     ReleaseBillLock();
     return false;
   }
+  // A write of the session's own is running: the release that made room for
+  // it takes the lock again when it ends.
+  if (billLockReleases_ > 0) return false;
   db::Variant bill;
   if (billLockSuspended_) {
     ReleaseBillLock();

@@ -188,26 +188,19 @@ bool TUniMainModule::PrintReport(int aIndex, int /*AValue*/) {
 
   // The lock is given up while the bill row is marked and taken again
   // whatever happens on the way.
-  LockRecord(CurrentBillKey, true);
-  struct Relock {
-    TUniMainModule& m;
-    ~Relock() {
-      try {
-        m.LockRecord(CurrentBillKey, false);
-      } catch (const std::exception& e) {
-        WriteLog(e.what());
-      }
-    }
-  } relock{*this};
-
+  BillLockRelease release(*this);
   PrintTemplate("POSSale.fr3", POSSetting->Printer1);
   try {
+    db::TransactionScope unit(TrWrite);
     PreBillMark.ParamByName("IDKEY").SetValue(Doctitle.FieldByName("IDKEY").Value());
     PreBillMark.ExecQuery();
-  } catch (const std::exception&) {
-    // A bill that cannot be marked is printed all the same.
+    unit.Commit();
+  } catch (const std::exception& e) {
+    // The pre-bill is out but the bill does not say so: the waiter is told,
+    // and nothing else is committed on the way.
+    WriteLog(std::string("Pre-bill mark ") + e.what());
+    throw;
   }
-  if (TrWrite.Active()) TrWrite.Commit();
   Doctitle.Refresh();
   return true;
 }

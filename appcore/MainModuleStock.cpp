@@ -402,13 +402,11 @@ void TUniMainModule::StockDataSetEvent(db::DataSet& DataSet, db::DataSetEvent Ev
 void TUniMainModule::UpdateStockTotal(db::DataSet& header, db::Query& total) {
   if (!header.Active() || header.IsEmpty()) return;  // no document to total
   total.ParamByName("IDKEY").SetValue(header.FieldByName("IDKEY").Value());
-  try {
+  {
+    db::TransactionScope unit(StockTotalTr);
     total.ExecQuery();
-  } catch (...) {
-    if (StockTotalTr.Active()) StockTotalTr.Rollback();
-    throw;
+    unit.Commit();
   }
-  if (StockTotalTr.Active()) StockTotalTr.Commit();
   header.Refresh();
 }
 

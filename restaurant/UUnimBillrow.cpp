@@ -37,14 +37,14 @@ void UpdateLine(const std::string& sql, const std::vector<std::pair<std::string,
   tr.SetDatabase(&module.webdatabase);
   tr.UseReadCommittedPreset();
   try {
+    db::TransactionScope unit(tr);
     db::Query query(&module.webdatabase, &tr);
     query.SetSQL(sql);
     for (const auto& [name, value] : params) query.ParamByName(name).SetValue(value);
     query.ExecQuery();
-    tr.Commit();
+    unit.Commit();
   } catch (const std::exception& e) {
     rtl::WriteLog(std::string("Cancel line ") + e.what());
-    if (tr.Active()) tr.Rollback();
   }
   if (module.TrWrite.Active()) module.TrWrite.Commit();
 }

@@ -69,14 +69,15 @@ void TmdlSale::SendToKitchen() {
   module.ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   // The lines count as sent whatever the printers did.
   try {
+    db::TransactionScope unit(module.TrWrite);
     db::Query mark(&module.webdatabase, &module.TrWrite);
     mark.SetSQL("update DEALERSHIP03 set XF_PRINT = 1 where IDINVOICE03 = :idkey and XF_PRINT = 0 and ISGO <> 2");
     mark.ParamByName("idkey").SetValue(BillKey());
     mark.ExecQuery();
+    unit.Commit();
   } catch (const std::exception& e) {
     rtl::WriteLog(std::string("Kitchen mark ") + e.what());
   }
-  if (module.TrWrite.Active()) module.TrWrite.Commit();
   ReopenDataSetList({&module.DocInside});
   HideBillMenu();
 }
@@ -163,11 +164,11 @@ bool TmdlSale::SaveBill(int saveType) {
   module.SaveInvoice.ParamByName("idsavetype").SetAsInteger(saveType);
   module.SaveInvoice.ParamByName("idminus").SetAsInteger(0);
   try {
+    db::TransactionScope unit(module.DocTr);
     module.SaveInvoice.ExecQuery();
-    if (module.DocTr.Active()) module.DocTr.Commit();
+    unit.Commit();
     return true;
   } catch (const std::exception& e) {
-    if (module.DocTr.Active()) module.DocTr.Rollback();
     webui::ShowMessage(e.what());
     return false;
   }

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/db/DataSetImpl.h"
 #include "platform/db/SqlText.h"
@@ -805,9 +806,14 @@ void DataSet::Post() {
         if (m.fields[i]->Required() && IsNull(m.edit[i]))
             throw Error("Field \"" + m.fields[i]->FieldName() + "\" must have a value");
     const bool inserting = m.state == DataSetState::Insert;
-    Transaction* tr = m.WritePosted(m.PostText(inserting));
+    const std::string text = m.PostText(inserting);
+    // With auto-commit the post is a unit of work of its own: a statement
+    // that fails rolls it back instead of leaving the transaction open.
+    std::optional<TransactionScope> unit;
+    if (m.autoCommit && !text.empty()) unit.emplace(m.UpdateTr());
+    m.WritePosted(text);
     m.KeepPosted(inserting);
-    if (m.autoCommit && tr && tr->Active()) tr->Commit();
+    if (unit) unit->Commit();
     m.Notify(&DataSource::NotifyDataChanged);
     m.Fire(DataSetEvent::AfterPost);
 }
@@ -892,6 +898,8 @@ void DataSet::Delete() {
     const std::string text = m.Expanded(SqlKind::Delete);
     if (text.empty()) throw Error("Data set " + m.name + " has no delete statement");
     Transaction& tr = m.UpdateTr();
+    std::optional<TransactionScope> unit;
+    if (m.autoCommit) unit.emplace(tr);
     tr.EnsureStarted();
     const std::vector<Variant> values = m.RowValues(*m.CurrentRow());
     Statement& s = m.Prepared(text, tr);
@@ -899,7 +907,7 @@ void DataSet::Delete() {
     m.view.erase(m.view.begin() + static_cast<long>(m.cur));
     if (m.cur >= m.view.size() && m.cur > 0) --m.cur;
     m.eof = m.view.empty();
-    if (m.autoCommit && tr.Active()) tr.Commit();
+    if (unit) unit->Commit();
     m.Notify(&DataSource::NotifyDataChanged);
     m.Fire(DataSetEvent::AfterDelete);
 }

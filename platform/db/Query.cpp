@@ -1,5 +1,7 @@
 #include "platform/db/Query.h"
 
+#include <optional>
+
 #include "platform/db/FbApi.h"
 #include "platform/db/SqlText.h"
 #include "platform/db/Statement.h"
@@ -118,6 +120,10 @@ void Query::Prepare() {
 void Query::ExecQuery() {
     Close();
     Transaction& tr = impl_->Tr();
+    // An auto-commit statement is a unit of work of its own: committed when
+    // it ran, rolled back when it failed.
+    std::optional<TransactionScope> unit;
+    if (impl_->autoCommit) unit.emplace(tr);
     tr.EnsureStarted();
     Prepare();
     Statement& s = *impl_->stmt;
@@ -141,7 +147,7 @@ void Query::ExecQuery() {
     impl_->affected = s.AffectedRecords();
     impl_->open = true;
     impl_->current = 0;
-    if (impl_->autoCommit && tr.Active()) tr.Commit();
+    if (unit) unit->Commit();
 }
 
 std::int64_t Query::RowsAffected() const { return impl_->affected; }

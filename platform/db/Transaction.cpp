@@ -1,6 +1,7 @@
 #include "platform/db/Transaction.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/db/FbApi.h"
 #include "platform/db/Param.h"
@@ -80,8 +81,13 @@ void Transaction::StartTransaction() {
     if (!db_ || !db_->Connected()) throw Error("Database of transaction " + name_ + " is not connected");
     const auto tpb = BuildTpb();
     if (OnBeforeStart) OnBeforeStart(*this);
-    fb::Status st;
-    handle_.reset(db_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
+    try {
+        fb::Status st;
+        handle_.reset(db_->Handle()->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data()));
+    } catch (...) {
+        if (OnAfterEnd) OnAfterEnd(*this, EndAction::Rollback, false);
+        throw;
+    }
 }
 
 void Transaction::Commit() { End(EndAction::Commit, false); }
@@ -92,16 +98,38 @@ void Transaction::End(EndAction action, bool force) {
     if (!Active()) throw Error("Transaction " + name_ + " is not active");
     for (TransactionClient* c : std::vector<TransactionClient*>(clients_)) c->TransactionEnding(*this);
     fb::Status st;
+    std::exception_ptr failure;
     if (action == EndAction::Commit) {
         handle_->commit(&st);  // on failure the transaction stays active: the caller may roll back
         handle_.release();     // commit released the interface
     } else {
         // A failed rollback (a lost connection) still ends the transaction for us.
         auto tr = std::move(handle_);
-        tr->rollback(&st);
-        tr.release();  // rollback released the interface
+        try {
+            tr->rollback(&st);
+            tr.release();  // rollback released the interface
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (OnAfterEnd) OnAfterEnd(*this, action, force);
+    if (failure) std::rethrow_exception(failure);
+}
+
+TransactionScope::TransactionScope(Transaction& tr) : tr_(tr) { tr_.EnsureStarted(); }
+
+TransactionScope::~TransactionScope() {
+    if (done_ || !tr_.Active()) return;
+    try {
+        tr_.Rollback();
+    } catch (...) {
+        // The rollback ended the transaction even though the server did not answer.
+    }
+}
+
+void TransactionScope::Commit() {
+    if (tr_.Active()) tr_.Commit();
+    done_ = true;
 }
 
 void Transaction::DatabaseClosing() {

@@ -45,8 +45,13 @@ public:
 
     bool Active() const { return handle_ != nullptr; }
     // Runs OnBeforeStart, then starts. Throws db::Error (also when active).
+    // When the start fails after OnBeforeStart ran, OnAfterEnd runs as for a
+    // rollback, so that what the first handler opened is closed again.
     void StartTransaction();
     // Ends the transaction, then runs OnAfterEnd. Throws when not active.
+    // A failed commit leaves the transaction active (to be rolled back); a
+    // failed rollback (a lost connection) ends it all the same and throws
+    // after OnAfterEnd ran.
     void Commit();
     void Rollback();
     // Starts the transaction when it is not active.
@@ -78,6 +83,28 @@ private:
     };
     std::unique_ptr<Firebird::ITransaction, Release> handle_;
     std::vector<TransactionClient*> clients_;
+};
+
+// One unit of work in a transaction: started (when not active) as the scope
+// begins, committed by Commit() when the work succeeded, and rolled back when
+// the scope is left without that, as when an exception passes. Every piece of
+// work that writes ends its transaction this way, so a failed statement never
+// leaves a transaction active behind it.
+class TransactionScope {
+public:
+    explicit TransactionScope(Transaction& tr);
+    ~TransactionScope();
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+
+    // Commits what the transaction holds (nothing when an auto-commit
+    // statement ended it already). A failed commit throws, and the scope's
+    // end rolls the transaction back.
+    void Commit();
+
+private:
+    Transaction& tr_;
+    bool done_ = false;
 };
 
 }  // namespace db

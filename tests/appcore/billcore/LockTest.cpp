@@ -68,6 +68,40 @@ TEST_F(LockTest, OwnWritesSucceedWhileTheSessionHoldsItsBill) {
   EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 104, 2));
 }
 
+// A total that the database refuses (here a sum too large for its column)
+// reaches the screen, and the bill stays locked for the waiter working on it.
+TEST_F(LockTest, FailingTotalLeavesTheBillLocked) {
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 106, 3));
+  const int bill = first->Doctitle.FieldByName("IDKEY").AsInteger();
+  InsertLine(*database, {.key = 960001, .bill = bill, .item = 1020, .expect = "100000000", .quantity = "1000"});
+  EXPECT_THROW(first->UpdateTotal(), db::Error);
+  EXPECT_TRUE(first->LockTransaction.Active());
+  EXPECT_FALSE(second->CheckLockBill(bill, 106, 3));
+  database->Exec("delete from dealership03 where idkey = 960001");
+}
+
+// Writes nest (a statement of TrWrite inside a release of the lock): the lock
+// is taken again once, when the outermost release ends, also after a failure.
+TEST_F(LockTest, NestedReleasesTakeTheLockAgainWhenTheOutermostEnds) {
+  auto first = Session("2222");
+  ASSERT_TRUE(TryOpen(*first, 106, 4));
+  try {
+    TUniMainModule::BillLockRelease outer(*first);
+    EXPECT_FALSE(first->LockTransaction.Active());
+    db::TransactionScope unit(first->TrWrite);
+    db::Query q(&first->webdatabase, &first->TrWrite);
+    q.SetSQL("update invoice03 set xf_print1 = 0 where idkey = :k");
+    q.ParamByName("k").SetValue(first->Doctitle.FieldByName("IDKEY").Value());
+    q.ExecQuery();
+    unit.Commit();
+    EXPECT_FALSE(first->LockTransaction.Active()) << "taken again inside the outer release";
+    throw std::runtime_error("later step fails");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(first->LockTransaction.Active());
+}
+
 TEST_F(LockTest, WithLockingSwitchedOffNothingIsLocked) {
   database->Exec("update company set op16 = 0");
   auto first = Session("2222"), second = Session("5555");

@@ -256,6 +256,24 @@ TEST_F(Printing, PreBillWithoutItsTemplateStillMarksTheBill) {
   EXPECT_TRUE(printers["bill"]->jobs().empty());
 }
 
+// A pre-bill that cannot be marked: the waiter is told, the bill keeps its
+// lock, and nothing that was pending in the write transaction is committed.
+TEST_F(Printing, PreBillThatCannotBeMarkedCommitsNothing) {
+  m_->POSSetting->Printer1 = "bill";
+  NewBill({{1004, "1"}});
+  database_->Exec("create trigger no_mark for invoice03 before update as begin"
+                  " if (new.xf_print1 = 1) then exception lmb_error; end");
+  db::Query pending(&m_->webdatabase, &m_->TrWrite);
+  pending.SetSQL("update depot set text = 'pending' where idkey = 1");
+  pending.ExecQuery();
+  EXPECT_THROW(m_->PrintReport(TUniMainModule::prGuestBill, 0), db::Error);
+  EXPECT_FALSE(OnlyJob("bill").empty());
+  EXPECT_FALSE(m_->TrWrite.Active());
+  EXPECT_NE(db::ToString(database_->Value("select text from depot where idkey = 1")), "pending");
+  EXPECT_EQ(database_->Int("select xf_print1 from invoice03 where idkey = " + std::to_string(BillKey())), 0);
+  EXPECT_TRUE(m_->LockTransaction.Active());
+}
+
 TEST_F(Printing, PaperWidthPicksTheTemplateFolder) {
   m_->POSSetting->Printer1 = "bill";
   NewBill({{1004, "1"}});
