@@ -145,8 +145,16 @@ void TUniMainModule::LoadSetting() {
   s.IP2 = ini.ReadString(pos, "IP2", "");
   s.IPPort2 = ini.ReadInteger(pos, "IPPort2", 0);
   s.Marchant2 = ini.ReadInteger(pos, "Marchant2", 0);
-  POSTerminalColor1 = ini.ReadString(pos, "POSTerminalColor1", "");
-  POSTerminalColor2 = ini.ReadString(pos, "POSTerminalColor2", "");
+  // The colour lists go into statement text (the card amounts, the report
+  // templates' filters): only a list of whole numbers is taken.
+  const auto colours = [&ini, &pos](const char* key) {
+    const std::string text = ini.ReadString(pos, key, "");
+    const auto list = rtl::ParseWholeNumberList(text);
+    if (!list) WriteLog(std::string(key) + " is not a list of whole numbers and is not used: " + text);
+    return list.value_or("");
+  };
+  POSTerminalColor1 = colours("POSTerminalColor1");
+  POSTerminalColor2 = colours("POSTerminalColor2");
   OldMenuStyle = ini.ReadBool(pos, "OldMenuStyle", false);
 
   webdatabase.Params().clear();

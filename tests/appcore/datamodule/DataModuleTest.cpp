@@ -114,6 +114,14 @@ TEST_F(SessionStart, PosSettingsAndTheirDefaults) {
   EXPECT_EQ(set->PrivatBank->ipport2, 2001);
 }
 
+TEST_F(SessionStart, ColourListsAreListsOfWholeNumbersOrNothing) {
+  auto m = Start("[POS Setting]\nPOSTerminalColor1= 1, 2 ,3\nPOSTerminalColor2=1) or (1=1\n");
+  EXPECT_EQ(m->POSTerminalColor1, "1,2,3");
+  EXPECT_EQ(m->POSTerminalColor2, "");
+  EXPECT_NE(Log().find("POSTerminalColor2 is not a list of whole numbers and is not used: 1) or (1=1"),
+            std::string::npos);
+}
+
 TEST_F(SessionStart, PreferenceCookies) {
   struct Case {
     std::string cookies;

@@ -76,6 +76,55 @@ TEST(IniFile, SectionsAndKeysIgnoreCaseAndValuesAreTrimmed) {
   EXPECT_EQ(ini.ReadString("Missing", "Key", "Empty"), "Empty");
 }
 
+// Lines as a Windows INI reader takes them; every line such a reader would
+// not use is reported with its number.
+TEST(IniFile, ReadsLinesAsTheWindowsReaderDoesAndReportsTheRest) {
+  const std::string longValue(600, 'x');
+  struct Case {
+    const char* what;
+    std::string text, section, key, expected;
+    std::vector<std::string> reported;  // line numbers that are reported
+  };
+  const Case cases[] = {
+      {"an indented key after another key", "[s]\nA=1\n    B=2\n", "s", "B", "2", {}},
+      {"a tab-indented key", "[s]\nA=1\n\tB = 3 \n", "s", "B", "3", {}},
+      {"a long value is kept whole", "[s]\nColors=" + longValue + "\n", "s", "Colors", longValue, {}},
+      {"text after \" ;\" belongs to the value", "[s]\nPrinter=Kitchen ; bar\n", "s", "Printer",
+       "Kitchen ; bar", {}},
+      {"a comment line", "[s]\n; Printer=none\nPrinter=bar\n", "s", "Printer", "bar", {}},
+      {"an indented comment line", "[s]\n   ;Printer=none\n", "s", "Printer", "default", {}},
+      {"quotes around a value", "[s]\nName=\" kassa 1 \"\n", "s", "Name", " kassa 1 ", {}},
+      {"unmatched quotes stay", "[s]\nName=\"kassa\n", "s", "Name", "\"kassa", {}},
+      {"an equals sign in the value", "[s]\nDb=host:/a=b.fdb\n", "s", "Db", "host:/a=b.fdb", {}},
+      {"CR LF line ends and a byte order mark", "\xEF\xBB\xBF[s]\r\nA=1\r\n", "s", "A", "1", {}},
+      {"blanks inside the section brackets", "[ Database Setting ]\nA=1\n", "database setting", "A", "1", {}},
+      {"a line without =", "[s]\ngarbage\nA=1\n", "s", "A", "1", {"2"}},
+      {"a key before any section", "A=1\n[s]\n", "s", "A", "default", {"1"}},
+      {"a broken section header keeps the section", "[s]\n[t\nA=1\n", "s", "A", "1", {"2"}},
+      {"a repeated key: the first counts", "[s]\nA=1\nA=2\n", "s", "A", "1", {"3"}},
+      {"a repeated section adds nothing", "[s]\nA=1\n[S]\nB=2\n", "s", "B", "default", {"3"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    std::vector<std::string> reported;
+    const rtl::IniFile ini(dir.File("case.ini", c.text), [&](const std::string& line) {
+      std::smatch m;
+      reported.push_back(std::regex_search(line, m, std::regex(" line ([0-9]+) ")) ? m[1].str() : line);
+    });
+    EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.what;
+    EXPECT_EQ(reported, c.reported) << c.what;
+  }
+}
+
+TEST(IniFile, LinesNotUnderstoodGoToTheProgramLog) {
+  TempDir dir;
+  const std::string file = dir.File("log.ini", "[s]\nnot a setting\n");
+  const std::size_t before = ReadAll(rtl::LogFileName()).size();
+  rtl::IniFile ini(file);
+  const std::string added = ReadAll(rtl::LogFileName()).substr(before);
+  EXPECT_NE(added.find(file + " line 2 ignored (no \"=\"): not a setting"), std::string::npos) << added;
+}
+
 TEST(IniFile, MissingFileGivesDefaults) {
   rtl::IniFile ini("/nonexistent/dir/qx_tablet.ini");
   EXPECT_EQ(ini.ReadInteger("POS Setting", "Port", 8077), 8077);
@@ -169,4 +218,23 @@ TEST(Log, UnwritableFileLosesTheLineOnly) {
   // The lock is free again: another writer gets through.
   TempDir dir;
   EXPECT_TRUE(rtl::AppendLogLine((dir.path / "ok.log").string(), "kept"));
+}
+
+TEST(ParseWholeNumberList, AcceptsOnlyCommaSeparatedWholeNumbers) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"1,2,3", "1,2,3"},
+      {" 1 , 2 ,3 ", "1,2,3"},
+      {"7", "7"},
+      {"-1,+4", "-1,4"},
+      {"", ""},
+      {"   ", ""},
+      {"1,,2", std::nullopt},
+      {"1,", std::nullopt},
+      {"1;2", std::nullopt},
+      {"1.5", std::nullopt},
+      {"1) or (1=1", std::nullopt},
+      {"1,2) union select idpassword from userprivilage --", std::nullopt},
+      {"0x10", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(rtl::ParseWholeNumberList(text), expected) << text;
 }
