@@ -1,8 +1,9 @@
 #include "cardterminal/PosAnswer.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
-#include <regex>
 #include <sstream>
 #include <strings.h>
 
@@ -85,9 +86,11 @@ bool PosErrorFlag(const json& answer) {
   return strcasecmp(PosValueText(answer, "error").c_str(), "true") == 0;
 }
 
-bool PosIsError(bool flag, const std::string& text) {
-  return flag || text.find_first_not_of(" \t\r\n") != std::string::npos;
+bool PosIsBlank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
 }
+
+bool PosIsError(bool flag, const std::string& text) { return flag || !PosIsBlank(text); }
 
 std::optional<long long> PosWholeNumber(const std::string& text) {
   long long number = 0;
@@ -138,18 +141,76 @@ std::string MaskPan(const std::string& pan) {
   return masked;
 }
 
+namespace {
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The next "pan" key (any case) at or after from, or npos.
+std::size_t FindPanKey(const std::string& text, std::size_t from) {
+  static const std::string kKey = "\"pan\"";
+  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), kKey.begin(),
+                                 kKey.end(), [](char a, char b) {
+                                   return std::tolower(static_cast<unsigned char>(a)) == b;
+                                 });
+  return found == text.end() ? std::string::npos : static_cast<std::size_t>(found - text.begin());
+}
+
+}  // namespace
+
+// One pass over the text, never going back: an answer of any length costs
+// time in proportion to its length.
 std::string MaskPanInText(const std::string& text) {
-  static const std::regex kPan(R"(("pan"\s*:\s*"?)([^",}]*))", std::regex::icase);
   std::string out;
-  auto last = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), kPan), end; it != end; ++it) {
-    const std::smatch& match = *it;
-    out.append(last, match[2].first);
-    out += MaskPan(match[2].str());
-    last = match[2].second;
+  out.reserve(text.size());
+  std::size_t done = 0;
+  for (std::size_t key = FindPanKey(text, 0); key != std::string::npos; key = FindPanKey(text, done)) {
+    std::size_t at = key + 5;
+    while (at < text.size() && IsJsonSpace(text[at])) ++at;
+    if (at == text.size() || text[at] != ':') {
+      out.append(text, done, key + 1 - done);
+      done = key + 1;
+      continue;
+    }
+    ++at;
+    while (at < text.size() && IsJsonSpace(text[at])) ++at;
+    if (at < text.size() && text[at] == '"') ++at;
+    std::size_t end = text.find_first_of("\",}", at);
+    if (end == std::string::npos) end = text.size();
+    out.append(text, done, at - done);
+    out += MaskPan(text.substr(at, end - at));
+    done = end;
   }
-  out.append(last, text.cend());
+  out.append(text, done, std::string::npos);
   return out;
+}
+
+bool PosAnswerScanner::Feed(std::string_view chunk) {
+  if (started_ && !container_) return true;  // a bare value: only a parse can tell
+  if (ready_) return false;                   // parsed when its bracket closed
+  for (char c : chunk) {
+    if (!started_) {
+      if (static_cast<unsigned char>(c) <= 0x20) continue;
+      started_ = true;
+      container_ = c == '{' || c == '[';
+      if (!container_) return ready_ = true;
+      depth_ = 1;
+    } else if (inString_) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == '"') {
+        inString_ = false;
+      }
+    } else if (c == '"') {
+      inString_ = true;
+    } else if (c == '{' || c == '[') {
+      ++depth_;
+    } else if ((c == '}' || c == ']') && --depth_ == 0) {
+      return ready_ = true;
+    }
+  }
+  return false;
 }
 
 bool SecondsExceeded(int limit, std::chrono::steady_clock::time_point now,

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cardterminal {
 
@@ -22,6 +24,11 @@ std::string PosParamText(const nlohmann::json& answer, const std::string& key);
 // The "error" member says true (the literal or the text, any case).
 bool PosErrorFlag(const nlohmann::json& answer);
 
+// Blank after trimming: every byte is a blank or a control character (NUL,
+// CR and LF included).
+bool PosIsBlank(std::string_view text);
+
+// The flag is set, or the text is not blank.
 bool PosIsError(bool flag, const std::string& text);
 
 // The display text of a status code; empty for unknown codes and for text
@@ -38,6 +45,23 @@ std::string PaymentResultText(const nlohmann::json& answer);
 // bare number and in every "pan" member of an answer's text.
 std::string MaskPan(const std::string& pan);
 std::string MaskPanInText(const std::string& text);
+
+// Tells, chunk by chunk, when the text gathered so far may hold a complete
+// first JSON value, so that an answer is parsed once when it is whole rather
+// than after every chunk. It follows only brackets and strings; whether the
+// value is valid JSON is left to the parse.
+class PosAnswerScanner {
+ public:
+  void Reset() { *this = PosAnswerScanner(); }
+  // Takes the next chunk of the answer; true when a parse is due now: once,
+  // with the chunk that closes the object or array, and after every chunk
+  // of a text that starts with anything else.
+  bool Feed(std::string_view chunk);
+
+ private:
+  bool started_ = false, container_ = false, inString_ = false, escaped_ = false, ready_ = false;
+  std::size_t depth_ = 0;
+};
 
 // The whole seconds between start and now are more than limit.
 bool SecondsExceeded(int limit, std::chrono::steady_clock::time_point now,

@@ -28,6 +28,9 @@ const int kPollLimitSeconds = 4;
 const int kPurchaseRestLimitSeconds = 10;
 const auto kPauseAfterHello = std::chrono::milliseconds(3000);
 const auto kPauseAfterFailedClose = std::chrono::milliseconds(1000);
+// Terminal answers are a few hundred bytes, a report's receipt a few
+// kilobytes; anything near this size is not an answer of a terminal.
+const std::size_t kMaxAnswerBytes = 1024 * 1024;
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
@@ -58,6 +61,9 @@ void TPrivat::ClearPosState() {
   WhileWork = true;
   _PosAnswer1.clear();
   _PosAnswer2.clear();
+  answerScan_.Reset();
+  answerJson_.reset();
+  answerTooLong_ = false;
 }
 
 std::string TPrivat::GetPosParam(int anum, const std::string& name) const {
@@ -111,23 +117,31 @@ bool TPrivat::PosReconnect(net::TcpClient& client) {
 std::string TPrivat::GetPosAnswer() const { return _PosAnswer1 + _PosAnswer2; }
 
 // Further chunks are appended, so an answer in any number of pieces
-// arrives whole.
-std::string TPrivat::AddPosAnswer(const std::string& chunk) {
-  const auto blank = [](const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; };
-  if (!blank(chunk)) {
-    if (blank(_PosAnswer1)) {
-      _PosAnswer1 = chunk;
-    } else {
-      _PosAnswer2 += chunk;
-    }
+// arrives whole. A chunk of blanks and control characters only (the NUL and
+// CR LF behind a message) is no answer. The answer is parsed when the
+// scanner says it may be whole, not after every chunk.
+void TPrivat::AddPosAnswer(const std::string& chunk) {
+  if (answerTooLong_ || cardterminal::PosIsBlank(chunk)) return;
+  const std::size_t size = _PosAnswer1.size() + _PosAnswer2.size() + chunk.size();
+  if (size > kMaxAnswerBytes) {
+    Savelog("Answer too long 0 more than " + std::to_string(kMaxAnswerBytes) + " bytes, dropped");
+    _PosAnswer1.clear();
+    _PosAnswer2.clear();
+    answerScan_.Reset();
+    answerTooLong_ = true;
+    return;
   }
-  return GetPosAnswer();
+  if (_PosAnswer1.empty()) {
+    _PosAnswer1 = chunk;
+  } else {
+    _PosAnswer2 += chunk;
+  }
+  if (!answerJson_ && answerScan_.Feed(chunk)) answerJson_ = cardterminal::ParsePosAnswer(GetPosAnswer());
 }
 
-bool TPrivat::PosAnswerIsJSON() const {
-  const std::string answer = GetPosAnswer();
-  return !answer.empty() && cardterminal::ParsePosAnswer(answer).has_value();
-}
+bool TPrivat::PosAnswerIsJSON() const { return answerJson_.has_value(); }
+
+json TPrivat::PosAnswerJson() const { return answerJson_.value_or(json()); }
 
 bool TPrivat::PosSend(net::TcpClient& client, const std::string& request) {
   ClearPosState();
@@ -147,9 +161,10 @@ bool TPrivat::PosSendService(net::TcpClient& client, const std::string& name) {
 
 bool TPrivat::PosWaitAnswer(net::TcpClient& client, int limit, bool report) {
   const auto start = std::chrono::steady_clock::now();
-  while (!(!GetPosAnswer().empty() && PosAnswerIsJSON()) &&
-         !cardterminal::SecondsExceeded(limit, std::chrono::steady_clock::now(), start)) {
-    if (client.InputBufferIsEmpty()) client.WaitForData(kDataSliceMs);
+  while (!PosAnswerIsJSON() && !cardterminal::SecondsExceeded(limit, std::chrono::steady_clock::now(), start)) {
+    // The rest of an answer that is too long is read and dropped until the
+    // terminal falls silent, so that it is not taken for the next answer.
+    if (client.InputBufferIsEmpty() && !client.WaitForData(kDataSliceMs) && answerTooLong_) break;
     if (!client.InputBufferIsEmpty()) AddPosAnswer(client.ExtractInputBuffer());
     LetEventsRun();
   }
@@ -171,7 +186,7 @@ bool TPrivat::PosHandshake(net::TcpClient& client) {
   const std::string ping = cardterminal::BuildPosRequest("PingDevice");
   const std::string framedPing = WithTrailingNul(PadLeftChar('\0', ping, ping.size() + 1));
   if (!PosHello(client, framedPing, 3, "перевірка зв'язку")) return false;
-  const json pong = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  const json pong = PosAnswerJson();
   if (SameText(cardterminal::PosValueText(pong, "method"), "PingDevice") && cardterminal::PosErrorFlag(pong)) {
     DoError("Hello Pos", cardterminal::PosValueText(pong, "errorDescription"), true);
     return false;
@@ -181,7 +196,7 @@ bool TPrivat::PosHandshake(net::TcpClient& client) {
   if (!PosHello(client, WithTrailingNul(cardterminal::BuildPosRequest("identify")), 5, "ідентифікація")) {
     return false;
   }
-  const json identity = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  const json identity = PosAnswerJson();
   if (SameText(cardterminal::PosValueText(identity, "method"), "identify") &&
       cardterminal::PosErrorFlag(identity)) {
     DoError("Hello identify", cardterminal::PosValueText(identity, "errorDescription"), true);
@@ -217,6 +232,11 @@ bool TPrivat::_PosPurchas(int anum, int amarchant, double adiscount, double aamo
 
 TPrivat::Poll TPrivat::PurchaseCycle(net::TcpClient& client, std::string& result) {
   PosWaitAnswer(client, kPollLimitSeconds, false);
+  if (answerTooLong_) {  // unreadable, and already logged
+    if (!WhileWork) return Poll::Failed;
+    ClearPosState();
+    return Poll::Running;
+  }
   const std::string answer = GetPosAnswer();
   if (answer.empty()) {
     if (!WhileWork) {
@@ -227,12 +247,12 @@ TPrivat::Poll TPrivat::PurchaseCycle(net::TcpClient& client, std::string& result
     return Poll::Running;
   }
   Savelog("Get Answer 0 " + cardterminal::MaskPanInText(answer));
-  const std::optional<json> parsed = cardterminal::ParsePosAnswer(answer);
-  if (!parsed) return PurchaseUnparsed(client, answer);
+  if (!PosAnswerIsJSON()) return PurchaseUnparsed(client, answer);
+  const json parsed = std::move(*answerJson_);
   ClearPosState();
-  const std::string method = cardterminal::PosValueText(*parsed, "method");
-  if (SameText(method, "Purchase")) return PurchaseAnswer(*parsed, result);
-  if (SameText(method, "ServiceMessage")) return ServiceAnswer(client, *parsed);
+  const std::string method = cardterminal::PosValueText(parsed, "method");
+  if (SameText(method, "Purchase")) return PurchaseAnswer(parsed, result);
+  if (SameText(method, "ServiceMessage")) return ServiceAnswer(client, parsed);
   return Poll::Running;
 }
 
@@ -306,7 +326,7 @@ bool TPrivat::PosReport(int anum, int merchant, const std::string& method, int l
   if (!PosHandshake(*client)) return false;
   bool answered = PosSend(*client, WithTrailingNul(cardterminal::BuildMerchantRequest(method, merchant))) &&
                   PosWaitAnswer(*client, limit, true);
-  const json answer = cardterminal::ParsePosAnswer(GetPosAnswer()).value_or(json());
+  const json answer = PosAnswerJson();
   const std::string receipt = cardterminal::PosParamText(answer, "receipt");
   if (method == "Audit" && !receipt.empty()) Savelog("Report utf8uncode " + receipt);
   const std::string error = cardterminal::PosValueText(answer, "errorDescription");

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
+
+#include "cardterminal/PosAnswer.h"
 
 namespace net {
 class TcpClient;
@@ -64,6 +66,11 @@ class TPrivat {
   std::string _PosAnswer2;
   std::string PosModel;
   std::string PosVendor;
+  // The gathered answer, parsed once when it is whole.
+  cardterminal::PosAnswerScanner answerScan_;
+  std::optional<nlohmann::json> answerJson_;
+  // The answer outgrew the limit: its bytes are dropped until the next one.
+  bool answerTooLong_ = false;
 
   void ClearPosState();
   std::string GetPosParam(int anum, const std::string& name) const;
@@ -73,8 +80,9 @@ class TPrivat {
   bool PosReconnect(net::TcpClient& client);
 
   std::string GetPosAnswer() const;
-  std::string AddPosAnswer(const std::string& chunk);
+  void AddPosAnswer(const std::string& chunk);
   bool PosAnswerIsJSON() const;
+  nlohmann::json PosAnswerJson() const;  // null while the answer does not parse
   bool PosSend(net::TcpClient& client, const std::string& request);
   bool PosSendService(net::TcpClient& client, const std::string& name);
   bool PosWaitAnswer(net::TcpClient& client, int limit, bool report);

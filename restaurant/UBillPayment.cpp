@@ -1,7 +1,9 @@
 #include "restaurant/UBillPayment.h"
 
 #include "appcore/BillStates.h"
+#include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
+#include "cardterminal/UfrmPrivat.h"
 #include "appcore/MainModule.h"
 #include "platform/db/Error.h"
 #include "platform/webui/DbDataAdapter.h"
@@ -25,6 +27,31 @@ void EditHeader() {
 }  // namespace
 
 TBillPayment* BillPayment() { return webui::GetFormInstance<TBillPayment>(); }
+
+namespace {
+
+void SetTerminal(TfrmPrivat& screen, int terminal, double amount, bool shown) {
+  (terminal == 1 ? screen.CalcPay1 : screen.CalcPay2)->SetValue(amount);
+  (terminal == 1 ? screen.BankP1 : screen.BankP2)->SetVisible(shown);
+}
+
+}  // namespace
+
+bool ShowTerminalAmount(TfrmPrivat& screen, int terminal, const std::string& colours) {
+  TUniMainModule& module = *UniMainModule();
+  db::DataSet& header = module.Doctitle;
+  module.BankSQL.ParamByName("IDKey").SetValue(header.Active() && !header.IsEmpty()
+                                                   ? header.FieldByName("IDKEY").Value()
+                                                   : db::Variant{});
+  module.BankSQL.SetMacro("BankMacro", " and dea.idcolor in (" + colours + ")");
+  ReopenDataSetList({&module.BankSQL});
+  const db::Field& amount = module.BankSQL.FieldByName("Amount");
+  const bool shown = !amount.IsNull();
+  SetTerminal(screen, terminal, shown ? amount.AsFloat() : 0, shown);
+  return shown;
+}
+
+void HideTerminal(TfrmPrivat& screen, int terminal) { SetTerminal(screen, terminal, 0, false); }
 
 TBillPayment::TBillPayment() {
   SetName("BillPayment");
@@ -135,9 +162,21 @@ void TBillPayment::UnimBitBtn2Click(webui::Control&) {
     Header().FieldByName("IDCREDITCARD").SetAsString("Visa");
     return;
   }
-  // The terminal payment belongs to the card payment screen, which this
-  // server does not have yet; the bill stays as it is.
-  webui::ShowMessage(kCardScreenMissing);
+  // The terminals take the payment: the card payment screen runs it and
+  // stores the results, while this dialog stays open beneath it.
+  EditHeader();
+  Header().FieldByName("AMOUNTBACK").SetAsInteger(0);
+  Header().FieldByName("IDPARAM").SetAsInteger(bill::CreditCard);
+  TfrmPrivat& screen = *frmPrivat();
+  for (int terminal : {1, 2}) {
+    const std::string& colours = terminal == 1 ? module.POSTerminalColor1 : module.POSTerminalColor2;
+    if (service::Trimmed(colours).empty()) {
+      HideTerminal(screen, terminal);
+    } else {
+      ShowTerminalAmount(screen, terminal, colours);
+    }
+  }
+  screen.ShowPage();
 }
 
 void TBillPayment::UnimBitBtn3Click(webui::Control&) {

@@ -39,6 +39,12 @@ class TBillPayment : public webui::Form {
 
 TBillPayment* BillPayment();
 
-// Shown where the card terminal payment would open while this installation
-// has no card payment screen.
-inline constexpr const char* kCardScreenMissing = "Card terminal payment is not available on this server";
+class TfrmPrivat;
+
+// Fills the card payment screen's panel of a terminal (1 or 2) for the open
+// bill: its amount is the sum of the bill's lines whose item colour is in the
+// comma list (BankSQL). A bill without such a line gets amount 0 and the
+// panel hidden. True when the panel is shown.
+bool ShowTerminalAmount(TfrmPrivat& screen, int terminal, const std::string& colours);
+// The terminal takes no part in this payment: amount 0, panel hidden.
+void HideTerminal(TfrmPrivat& screen, int terminal);

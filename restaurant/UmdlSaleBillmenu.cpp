@@ -4,9 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "appcore/BillStates.h"
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "cardterminal/UfrmPrivat.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Log.h"
 #include "platform/webui/Dialogs.h"
@@ -92,19 +94,24 @@ void TmdlSale::TakePayment() {
   }
   // A terminal takes part when its host and colour list are set and the bill
   // has lines of its colours.
+  TfrmPrivat& screen = *frmPrivat();
   bool anyTerminal = false;
-  const auto terminalAmount = [&module, &anyTerminal](const std::string& host, const std::string& colours) {
-    if (service::Trimmed(host).empty() || service::Trimmed(colours).empty()) return;
-    module.BankSQL.ParamByName("IDKey").SetValue(BillKey());
-    module.BankSQL.SetMacro("BankMacro", " and dea.idcolor in (" + colours + ")");
-    ReopenDataSetList({&module.BankSQL});
-    if (module.BankSQL.Active() && !module.BankSQL.FieldByName("Amount").IsNull()) anyTerminal = true;
-  };
-  terminalAmount(setting.IP1, module.POSTerminalColor1);
-  terminalAmount(setting.IP2, module.POSTerminalColor2);
-  // The card payment screen is not part of this server yet: say so instead
-  // of taking the bill into a payment that cannot run.
-  if (anyTerminal) webui::ShowMessage(kCardScreenMissing);
+  for (int terminal : {1, 2}) {
+    const std::string& host = terminal == 1 ? setting.IP1 : setting.IP2;
+    const std::string& colours = terminal == 1 ? module.POSTerminalColor1 : module.POSTerminalColor2;
+    if (service::Trimmed(host).empty() || service::Trimmed(colours).empty()) {
+      HideTerminal(screen, terminal);
+    } else if (ShowTerminalAmount(screen, terminal, colours)) {
+      anyTerminal = true;
+    }
+  }
+  if (anyTerminal) {
+    db::DataSet& header = module.Doctitle;
+    if (header.State() == db::DataSetState::Browse) header.Edit();
+    header.FieldByName("AMOUNTBACK").SetAsInteger(0);
+    header.FieldByName("IDPARAM").SetAsInteger(bill::CreditCard);
+    screen.ShowPage();  // the card payment screen takes the header over
+  }
   HideBillMenu();
 }
 

@@ -89,9 +89,25 @@ void TcpClient::Disconnect() {
 
 void TcpClient::WriteLine(const std::string& text) {
   if (!impl_->socket.is_open()) throw NetError("Not connected.");
-  error_code ec;
-  asio::write(impl_->socket, asio::buffer(text + "\r\n"), ec);
-  if (ec) throw NetError(ec.message());
+  const std::string line = text + "\r\n";
+  error_code result = asio::error::would_block;
+  bool timedOut = false;
+  asio::async_write(impl_->socket, asio::buffer(line), [&](error_code ec, std::size_t) { result = ec; });
+  // Closing, not cancelling: a write goes out in several steps, and a
+  // cancel that falls between two of them would leave the next one waiting.
+  impl_->RunWithDeadline(WriteTimeoutMs, [&] {
+    timedOut = true;
+    error_code ignored;
+    impl_->socket.close(ignored);
+  });
+  if (timedOut && result) {
+    // Part of the line may have gone out: the peer could not tell where
+    // the next one starts, so the connection is done.
+    impl_->Close();
+    input_.clear();
+    throw NetError("Write timed out.");
+  }
+  if (result) throw NetError(result.message());
 }
 
 bool TcpClient::InputBufferIsEmpty() const { return input_.empty(); }

@@ -27,6 +27,7 @@ class TcpClient {
   int Port = 0;
   int ConnectTimeoutMs = 10000;  // resolving and connecting together
   int ReadTimeoutMs = 10000;     // default slice of WaitForData
+  int WriteTimeoutMs = 10000;    // a peer that stops reading cannot hold a write longer
   std::function<void()> OnConnected;
   std::function<void()> OnDisconnected;
 
@@ -38,7 +39,9 @@ class TcpClient {
   // was open. Data not yet taken from the input buffer is dropped.
   void Disconnect();
 
-  // Writes the text followed by CR LF; throws NetError.
+  // Writes the text followed by CR LF; throws NetError. A write that has not
+  // gone out within WriteTimeoutMs closes the connection (without
+  // OnDisconnected) and throws.
   void WriteLine(const std::string& text);
 
   bool InputBufferIsEmpty() const;

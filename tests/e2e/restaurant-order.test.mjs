@@ -3,57 +3,20 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone } from './harness.mjs';
-import { browserAndServers, tap, text, until, messageBox, signIn } from './system.mjs';
+import {
+  browserAndServers, tap, text, until, messageBox, top, onTop, table, titleButton, value, rows, openTable, order,
+  billMenu,
+} from './system.mjs';
 
 const env = browserAndServers();
 const server = env.server;
 
-const top = (page) => page.locator('.wu-form.wu-top');
-const onTop = (page, name) => page.waitForSelector(`.wu-form.wu-top[data-name="${name}"]`);
-const table = (page, name) => top(page).locator('.wu-button').filter({ hasText: name }).first();
-const titleButton = (page, index) => top(page).locator(`.wu-titlebutton[data-index="${index}"]`).click();
-const value = (page, name) => control(page, name).locator('input, textarea').first().inputValue();
 const billTotal = (page) => value(page, 'TltFld');
-const rows = (page, grid) => control(page, grid).locator('.wu-row');
-
-async function openTable(page, password, name, { seats = false } = {}) {
-  await signIn(page, password);
-  await tap(page, 'UnimBitBtn1');
-  await onTop(page, 'mdlTables');
-  await table(page, name).click();
-  if (seats) {
-    // The table as a whole: the first seat row, current when nothing is tapped.
-    await onTop(page, 'mdlChiar');
-    await tap(page, 'UnimBitBtn1');
-  }
-  await onTop(page, 'mdlSale');
-}
 
 async function type(page, name, typed) {
   const input = control(page, name).locator('input, textarea').first();
   await input.fill(typed);
   await input.press('Tab');
-}
-
-// Finds a menu item by name and adds it through the line editor.
-async function order(page, search, item) {
-  const field = control(page, 'SearchText').locator('input');
-  await field.fill(search);
-  await field.press('Enter');
-  const row = rows(page, 'mGrid').filter({ hasText: item });
-  await until(async () => (await row.count()) === 1, `menu lists ${item}`);
-  await row.click();
-  await onTop(page, 'UnimBillrow');
-  assert.equal(await value(page, 'UnimDBEdit2'), item);
-  await tap(page, 'UnimBitBtn1');
-  await onTop(page, 'mdlSale');
-}
-
-async function billMenu(page, caption) {
-  await titleButton(page, 2);
-  const item = top(page).locator('.wu-menu-item', { hasText: caption });
-  await item.waitFor();
-  await item.click();
 }
 
 test('items go on the bill; a line is changed and cancelled with a reason', { timeout: 60000 }, async () => {
@@ -195,16 +158,6 @@ test('a plain card payment is recorded; cancel leaves it as it was', { timeout: 
   await billMenu(page, 'Оплата чеку');
   await onTop(page, 'BillPayment');
   assert.equal(await text(page, 'UnimLabel1'), 'Кредитна картка', 'cancel kept the card payment');
-  await page.context().close();
-});
-
-test('with card terminals configured the payment says the terminal screen is missing', { timeout: 60000 }, async () => {
-  const app = await server({ IP1: '127.0.0.1', POSTerminalColor1: '0,1' });
-  const page = await openPage(env.browser, app.url, phone);
-  await openTable(page, '2222', 'Стіл 2', { seats: true });
-  await billMenu(page, 'Оплата чеку');
-  assert.match(await messageBox(page), /Card terminal payment is not available/);
-  assert.equal(await top(page).getAttribute('data-name'), 'mdlSale');
   await page.context().close();
 });
 

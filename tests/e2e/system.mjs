@@ -29,8 +29,12 @@ export async function startServer(posSettings = {}, sql = []) {
       Object.entries(pos).map(([k, v]) => `${k}=${v}\n`).join(''),
   });
   const stop = app.stop.bind(app);
-  app.stop = async () => {
+  app.database = database;
+  // beforeRemove(database) runs once the server has exited, while its
+  // database is still there (to read what the server stored).
+  app.stop = async (beforeRemove) => {
     const result = await stop();
+    if (beforeRemove) await beforeRemove(database);
     await fs.rm(folder, { recursive: true, force: true });
     return result;
   };
@@ -66,6 +70,74 @@ async function runSql(database, statements) {
   child.stdin.end(script);
   const code = await new Promise((resolve) => child.on('close', resolve));
   assert.equal(code, 0, 'isql-fb ran the set-up statements');
+}
+
+// The rows of a select on a database that no server holds open: objects of
+// column name to the value's text ("<null>" for an empty value).
+export async function querySql(database, select) {
+  const child = execFile('isql-fb', ['-q', '-ch', 'UTF8', '-user', 'SYSDBA', database]);
+  let out = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stdin.end(`set list on;\n${select};\n`);
+  const code = await new Promise((resolve) => child.on('close', resolve));
+  assert.equal(code, 0, `isql-fb ran: ${select}`);
+  const rows = [];
+  let row = null;
+  for (const line of out.split('\n')) {
+    const m = line.match(/^(\S+)\s+(.*)$/);
+    if (!m) {
+      row = null;
+      continue;
+    }
+    if (!row) rows.push((row = {}));
+    row[m[1]] = m[2].trim();
+  }
+  return rows;
+}
+
+// ---- the waiter's way through the restaurant screens --------------------------
+
+export const top = (page) => page.locator('.wu-form.wu-top');
+export const onTop = (page, name) => page.waitForSelector(`.wu-form.wu-top[data-name="${name}"]`);
+export const table = (page, name) => top(page).locator('.wu-button').filter({ hasText: name }).first();
+export const titleButton = (page, index) => top(page).locator(`.wu-titlebutton[data-index="${index}"]`).click();
+export const value = (page, name) => control(page, name).locator('input, textarea').first().inputValue();
+export const rows = (page, grid) => control(page, grid).locator('.wu-row');
+
+// Signs in and opens the bill of a table on the order screen.
+export async function openTable(page, password, name, { seats = false } = {}) {
+  await signIn(page, password);
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlTables');
+  await table(page, name).click();
+  if (seats) {
+    // The table as a whole: the first seat row, current when nothing is tapped.
+    await onTop(page, 'mdlChiar');
+    await tap(page, 'UnimBitBtn1');
+  }
+  await onTop(page, 'mdlSale');
+}
+
+// Finds a menu item by name and adds it through the line editor.
+export async function order(page, search, item) {
+  const field = control(page, 'SearchText').locator('input');
+  await field.fill(search);
+  await field.press('Enter');
+  const row = rows(page, 'mGrid').filter({ hasText: item });
+  await until(async () => (await row.count()) === 1, `menu lists ${item}`);
+  await row.click();
+  await onTop(page, 'UnimBillrow');
+  assert.equal(await value(page, 'UnimDBEdit2'), item);
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlSale');
+}
+
+// Opens the order screen's bill menu and taps the item with this caption.
+export async function billMenu(page, caption) {
+  await titleButton(page, 2);
+  const item = top(page).locator('.wu-menu-item', { hasText: caption });
+  await item.waitFor();
+  await item.click();
 }
 
 export async function tap(page, name) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "tools/terminal-sim/RequestCheck.h"
 #include "tools/terminal-sim/TerminalAnswers.h"
 
 namespace termsim {
@@ -35,18 +36,6 @@ bool SendAll(int socket, const std::string& bytes) {
     sent += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// The request's method, or the message type of a service message.
-std::string KindOf(const std::string& request) {
-  const auto start = request.find('{');
-  const auto end = request.rfind('}');
-  if (start == std::string::npos || end == std::string::npos) return {};
-  const auto body = nlohmann::json::parse(request.substr(start, end - start + 1), nullptr, false);
-  if (!body.is_object()) return {};
-  const std::string method = body.value("method", "");
-  if (method == "ServiceMessage" && body.contains("params")) return body["params"].value("msgType", "");
-  return method;
 }
 
 int Listen(int port, int& boundPort) {
@@ -122,6 +111,26 @@ std::vector<std::string> TerminalSim::Kinds() const {
   return kinds_;
 }
 
+std::vector<std::string> TerminalSim::Mismatches() const {
+  std::lock_guard lock(mutex_);
+  return mismatches_;
+}
+
+void TerminalSim::NoteMismatch(const std::string& what) {
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard lock(mutex_);
+    mismatches_.push_back(what);
+    handler = onMismatch_;
+  }
+  if (handler) handler(what);
+}
+
+void TerminalSim::SetOnMismatch(std::function<void(const std::string&)> handler) {
+  std::lock_guard lock(mutex_);
+  onMismatch_ = std::move(handler);
+}
+
 bool TerminalSim::WaitForRequests(std::size_t count, int timeoutMs) const {
   std::unique_lock lock(mutex_);
   return received_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
@@ -152,12 +161,17 @@ void TerminalSim::Serve(int socket) {
       open = Answer(socket, request);
     }
   }
+  if (open && !stopping_ && !pending.empty()) {
+    NoteMismatch("a request without its end (\"}\", NUL, CR LF): " + std::to_string(pending.size()) + " bytes");
+  }
   ::close(socket);
 }
 
 // False when the connection is to be closed.
 bool TerminalSim::Answer(int socket, const std::string& request) {
-  const std::string kind = KindOf(request);
+  const std::string kind = RequestKind(request);
+  const std::string mismatch = CheckRequest(request);
+  if (!mismatch.empty()) NoteMismatch(mismatch);
   std::function<void(const std::string&)> handler;
   {
     std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 // A card terminal stand-in: listens on 127.0.0.1, reads the client's
-// requests (each ends with "}", NUL, CR LF) and answers each with the next
-// scripted reply for its kind. A reply may come late, in chunks, broken, or
+// requests (each ends with "}", NUL, CR LF), checks each byte for byte
+// against the protocol and answers it with the next scripted reply for its
+// kind. A reply may come late, in chunks, broken, or
 // be followed by closing the connection. Every connection runs on its own
 // thread; the simulator keeps what it received for the test to look at.
 #pragma once
@@ -47,6 +48,12 @@ class TerminalSim {
 
   std::vector<std::string> Requests() const;  // raw bytes, CR LF included
   std::vector<std::string> Kinds() const;
+  // Every request that was not exactly what the protocol prescribes, and
+  // every connection that closed in the middle of a request: what was
+  // wrong. A test that sees any has found a fault of the client.
+  std::vector<std::string> Mismatches() const;
+  // Called on the connection's thread for every mismatch.
+  void SetOnMismatch(std::function<void(const std::string& what)> handler);
   int Connections() const { return connections_.load(); }
   // Waits until count requests have come in (a client's last message may
   // still be on its way when the client returns); false on time-out.
@@ -65,13 +72,16 @@ class TerminalSim {
   std::map<std::string, std::size_t> used_;
   std::vector<std::string> requests_;
   std::vector<std::string> kinds_;
+  std::vector<std::string> mismatches_;
   std::function<void(const std::string&)> onRequest_;
+  std::function<void(const std::string&)> onMismatch_;
   std::thread acceptor_;
   std::vector<std::thread> workers_;
 
   void AcceptLoop();
   void Serve(int socket);
   bool Answer(int socket, const std::string& request);
+  void NoteMismatch(const std::string& what);
   Reply NextReply(const std::string& kind);
 };
 

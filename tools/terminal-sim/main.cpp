@@ -1,10 +1,14 @@
 // terminal-sim [--port N] [--script file.json]
 // Plays a card terminal on 127.0.0.1 until SIGINT or SIGTERM. Without a
-// script it approves every purchase after a few status answers.
+// script it approves every purchase after a few status answers. Prints
+// "listening on 127.0.0.1:PORT", then one line per request: "request", its
+// kind and its bytes as a JSON string; and "mismatch" with what was wrong
+// for every request that breaks the protocol.
 #include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "tools/terminal-sim/TerminalAnswers.h"
@@ -51,7 +55,17 @@ int main(int argc, char** argv) {
       std::ifstream in(scriptFile);
       sim.LoadScript(nlohmann::json::parse(in));
     }
-    sim.SetOnRequest([](const std::string& kind) { std::cout << "request " << kind << std::endl; });
+    std::mutex output;
+    sim.SetOnRequest([&](const std::string& kind) {
+      const std::string bytes = sim.Requests().back();
+      std::lock_guard lock(output);
+      std::cout << "request " << kind << ' '
+                << nlohmann::json(bytes).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+    });
+    sim.SetOnMismatch([&](const std::string& what) {
+      std::lock_guard lock(output);
+      std::cout << "mismatch " << what << std::endl;
+    });
     std::cout << "listening on 127.0.0.1:" << sim.Port() << std::endl;
     int received = 0;
     sigwait(&signals, &received);

@@ -11,6 +11,7 @@
 #include "cardterminal/Privat.h"
 #include "platform/net/TcpClient.h"
 #include "platform/rtl/Paths.h"
+#include "tests/cardterminal/client/ProtocolBytes.h"
 #include "tools/terminal-sim/TerminalAnswers.h"
 #include "tools/terminal-sim/TerminalSim.h"
 
@@ -20,11 +21,8 @@ using termsim::Reply;
 namespace {
 
 using namespace std::string_literals;
-
-const std::string kPing = "\0{\r\n  \"method\":\"PingDevice\",\r\n  \"step\":0\r\n}\0\r\n"s;
-const std::string kIdentify =
-    "{\r\n  \"method\":\"ServiceMessage\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"msgType\":\"identify\"\r\n  }\r\n}"
-    "\0\r\n"s;
+using protocolbytes::kIdentify;
+using protocolbytes::kPing;
 
 std::string Approved(const std::string& rrn, const std::string& pan = "444") {
   return termsim::PurchaseApproved({{"rrn", rrn},
@@ -45,11 +43,17 @@ std::string Tag(const std::string& name) {
   return name + "-" + run;
 }
 
-std::string ReadLog() {
+std::string ReadLog(std::streamoff from = 0) {
   std::ifstream in(rtl::LogFileName(), std::ios::binary);
+  in.seekg(from);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::streamoff LogSize() {
+  std::ifstream in(rtl::LogFileName(), std::ios::binary | std::ios::ate);
+  return in ? static_cast<std::streamoff>(in.tellg()) : 0;
 }
 
 std::vector<std::string> Kinds(std::initializer_list<const char*> tail) {
@@ -68,6 +72,12 @@ class PrivatTest : public ::testing::Test {
   std::vector<Error> errors;
   std::vector<Progress> progress;
   std::vector<std::string> steps;
+
+  // Whatever a test does, every request the client sent must be the
+  // protocol's, byte for byte.
+  void TearDown() override {
+    for (const std::string& mismatch : sim.Mismatches()) ADD_FAILURE() << "terminal saw: " << mismatch;
+  }
 
   void SetUp() override {
     privat.tcpip1 = "127.0.0.1";
@@ -301,6 +311,73 @@ TEST_F(PrivatTest, LogLinesOfAPurchase) {
                      "\"pan\":\"************1111\",\"rrn\":\"" + rrn + "\""),
             std::string::npos);
   EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
+}
+
+// Answers no terminal should send; each must leave the client (and the
+// server around it) working, so a normal purchase follows each one.
+
+TEST_F(PrivatTest, AVeryLongCardNumberIsMaskedForTheLog) {
+  Hello();
+  const std::string pan(300000, '4');
+  const std::string rrn = Tag("117");
+  sim.Script("Purchase", {Reply{{Approved(rrn, pan)}}, Reply{{Approved("118")}}});
+  const std::streamoff from = LogSize();
+  std::string value;
+  ASSERT_TRUE(Pay(value));
+  EXPECT_NE(value.find("| PAN " + pan + "|"), std::string::npos);
+  const std::string log = ReadLog(from);
+  const std::string masked = "\"pan\":\"" + std::string(pan.size() - 4, '*') + "4444\",\"rrn\":\"" + rrn;
+  EXPECT_NE(log.find(masked), std::string::npos);
+  EXPECT_EQ(log.find(pan.substr(0, 100)), std::string::npos) << "an unmasked card number in the log";
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(value.substr(0, 8), "RRN 118|");
+}
+
+TEST_F(PrivatTest, ControlCharactersAloneAreNoAnswer) {
+  // The NUL and CR LF behind a status answer come as a chunk of their own;
+  // they must not be taken for the next answer and cost a polling cycle.
+  Hello();
+  const std::string tail("\0\r\n", 3);
+  const std::string status = termsim::StatusAnswer(9);
+  const std::string bare = status.substr(0, status.size() - tail.size());
+  sim.Script("getLastStatMsgCode", {Reply{{bare, tail}, 0, 300}, Reply{{bare, std::string("\0", 1)}, 0, 300},
+                                    Reply{{Approved("119")}}});
+  const std::streamoff from = LogSize();
+  std::string value;
+  ASSERT_TRUE(Pay(value));
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "getLastStatMsgCode", "getLastStatMsgCode", "getLastStatMsgCode"}));
+  std::istringstream log(ReadLog(from));
+  for (std::string line; std::getline(log, line);) {
+    const auto at = line.find("\tGet Answer 0 ");
+    if (at == std::string::npos) continue;
+    const std::string answer = line.substr(at + 14);
+    EXPECT_TRUE(answer.find_first_not_of(std::string("\0\r\n", 3)) != std::string::npos) << "a blank answer was read";
+  }
+}
+
+TEST_F(PrivatTest, ATinyAmountGoesOutInPlainDecimals) {
+  Hello();
+  sim.Script("Purchase", {Reply{{Approved("120")}}});
+  std::string value;
+  ASSERT_TRUE(Pay(value, 0.00001));
+  EXPECT_NE(sim.Requests().at(2).find("\"amount\":\"0.00001\""), std::string::npos) << sim.Requests().at(2);
+}
+
+TEST_F(PrivatTest, AnAnswerBeyondTheSizeLimitIsDroppedAndThePurchaseGoesOn) {
+  Hello();
+  const std::string rrn = Tag("121");
+  std::string huge = Approved("huge");
+  huge.insert(huge.find("\"issuerName\":\"") + 14, std::string(2 * 1024 * 1024, 'x'));
+  sim.Script("Purchase", {Reply{{huge}}});
+  sim.Script("getLastStatMsgCode", {Reply{{Approved(rrn)}}});
+  const std::streamoff from = LogSize();
+  std::string value;
+  ASSERT_TRUE(Pay(value));
+  EXPECT_EQ(value.substr(0, 4 + rrn.size()), "RRN " + rrn);
+  EXPECT_EQ(sim.Kinds(), Kinds({"Purchase", "getLastStatMsgCode"}));
+  const std::string log = ReadLog(from);
+  EXPECT_NE(log.find("\tAnswer too long 0 "), std::string::npos);
+  EXPECT_EQ(log.find(std::string(1000, 'x')), std::string::npos) << "the dropped answer went into the log";
 }
 
 TEST_F(PrivatTest, XReportWritesTheReceipt) {

@@ -50,6 +50,36 @@ TEST(PosAnswer, ErrorFlagAndText) {
   EXPECT_TRUE(PosIsError(true, ""));
   EXPECT_TRUE(PosIsError(false, "declined"));
   EXPECT_FALSE(PosIsError(false, "   "));
+  EXPECT_FALSE(PosIsError(false, std::string("\0\r\n\x1f", 4)));
+}
+
+TEST(PosAnswer, BlankMeansBlanksAndControlCharactersOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true}, {" \t\r\n", true}, {std::string("\0", 1), true}, {std::string("\0\r\n", 3), true},
+      {"\x01\x1f", true}, {" x ", false}, {"\x7f", false}, {"\xD0\x86", false}};
+  for (const auto& [text, blank] : cases) EXPECT_EQ(PosIsBlank(text), blank) << testing::PrintToString(text);
+}
+
+TEST(PosAnswer, ScannerAsksForOneParseWhenTheObjectCloses) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> chunks;
+    std::vector<bool> due;
+  };
+  const Case cases[] = {
+      {"whole", {"{\"a\":1}"}, {true}},
+      {"split", {"{\"a\":", "1}"}, {false, true}},
+      {"brackets in strings", {"{\"a\":\"}]{\\\"\"", ",\"b\":[1,{}]", "}"}, {false, false, true}},
+      {"control characters first", {std::string("\0\r\n", 3), "[1]"}, {false, true}},
+      {"nothing more after the close", {"{}", "{\"next\":1}"}, {true, false}},
+      {"a bare value is parsed every time", {"12", "3"}, {true, true}},
+  };
+  for (const Case& c : cases) {
+    PosAnswerScanner scanner;
+    for (std::size_t i = 0; i < c.chunks.size(); ++i) EXPECT_EQ(scanner.Feed(c.chunks[i]), c.due[i]) << c.name << " " << i;
+    scanner.Reset();
+    EXPECT_EQ(scanner.Feed(c.chunks[0]), c.due[0]) << c.name << " after Reset";
+  }
 }
 
 TEST(PosAnswer, StatusTexts) {
@@ -88,6 +118,15 @@ TEST(PosAnswer, CardNumbersAreMaskedForTheLog) {
             R"({"params":{"rrn":"123456789012","pan":"************1111","x":1}})");
   EXPECT_EQ(MaskPanInText(R"({"pan" : 5168123412341234})"), R"({"pan" : ************1234})");
   EXPECT_EQ(MaskPanInText(R"({"pan":"41111111)"), R"({"pan":"****1111)");
+  EXPECT_EQ(MaskPanInText(R"({"PAN":"4111111111111111","pan")"), R"({"PAN":"************1111","pan")");
+  EXPECT_EQ(MaskPanInText(R"({"pan""pan":"12345"})"), R"({"pan""pan":"*2345"})");
+  EXPECT_EQ(MaskPanInText("no card here"), "no card here");
+}
+
+TEST(PosAnswer, AVeryLongCardNumberIsMaskedInOnePass) {
+  const std::string pan(300000, '5');
+  const std::string masked = MaskPanInText("{\"pan\":\"" + pan + "\",\"rrn\":\"1\"}");
+  EXPECT_EQ(masked, "{\"pan\":\"" + std::string(pan.size() - 4, '*') + "5555\",\"rrn\":\"1\"}");
 }
 
 TEST(PosAnswer, SecondsExceededCountsWholeSeconds) {

@@ -47,6 +47,7 @@ TEST(PrivatInASession, StopPressedWhileThePurchaseWaitsEndsIt) {
   EXPECT_FALSE(result.get());
   sim.WaitForRequests(4, 10000);
   EXPECT_EQ(sim.Kinds(), (std::vector<std::string>{"PingDevice", "identify", "Purchase", "interrupt"}));
+  EXPECT_EQ(sim.Mismatches(), std::vector<std::string>{});
   session.RequestEnd(webui::EndReason::Terminated);
   session.Join();
 }

@@ -4,9 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "platform/net/TcpClient.h"
 
@@ -177,4 +179,27 @@ TEST(TcpClient, ReconnectsAfterDisconnect) {
   ConnectTo(client, peer);
   client.WriteLine("again");
   EXPECT_EQ(peer.Receive(7), "again\r\n");
+}
+
+TEST(TcpClient, WriteToAPeerThatStopsReadingGivesUpAfterItsTimeOut) {
+  Peer peer;
+  net::TcpClient client;
+  client.WriteTimeoutMs = 300;
+  ConnectTo(client, peer);
+  // Far more than the socket buffers of both ends hold: the write can only
+  // end by its time-out, as the peer never reads.
+  const std::string huge(16 * 1024 * 1024, 'x');
+  auto written = std::async(std::launch::async, [&] {
+    try {
+      client.WriteLine(huge);
+      return std::string("written");
+    } catch (const net::NetError& e) {
+      return std::string(e.what());
+    }
+  });
+  const bool ended = written.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!ended) peer.Close();  // unblocks the write, so the test can end
+  ASSERT_TRUE(ended) << "the write was still blocked after 20 s";
+  EXPECT_EQ(written.get(), "Write timed out.");
+  EXPECT_FALSE(client.Connected());
 }

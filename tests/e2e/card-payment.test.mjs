@@ -1,0 +1,321 @@
+// The card payment screen in a real browser against qx_tablet and the
+// project's terminal simulator: the split of a bill between two terminals,
+// the confirmation, the progress and the log, the stop button, a refused
+// connection, and what the header holds afterwards. The simulator checks
+// every request the server sends against the protocol byte for byte.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { binDir, control } from './harness.mjs';
+import {
+  browserAndServers, tap, text, until, top, onTop, value, openTable, order, billMenu, querySql,
+} from './system.mjs';
+import { openIn, viewports, withScreenshot, assertVisible, assertHidden } from './visual.mjs';
+
+const env = browserAndServers();
+
+const kPleaseWait = 'Зачекайте будь ласка...';
+const kHandshake = ['ідентифікація', "перевірка зв'язку", kPleaseWait];
+
+const ping = { method: 'PingDevice', step: 0, error: false, errorDescription: '' };
+// PAX A930 takes the next request at once: no pause after the handshake.
+const identify = { method: 'identify', step: 0, error: false, errorDescription: '', params: { vendor: 'PAX', model: 'A930' } };
+const approved = (rrn) => ({
+  method: 'Purchase', step: 0, error: false, errorDescription: '',
+  params: { rrn, approvalCode: 'A1', invoiceNumber: '7', pan: '************1234', issuerName: 'DEMO', merchant: '5', terminalId: 'T1' },
+});
+const status = (code) => ({ method: 'ServiceMessage', step: 0, error: false, params: { msgType: 'getLastStatMsgCode', LastStatMsgCode: code } });
+const once = (message) => [{ chunks: [message] }];
+
+// build/bin/terminal-sim on a free loopback port with a script; it prints
+// every request and every breach of the protocol.
+async function startTerminal(script) {
+  const dir = await fs.mkdtemp(path.join(os.tmpdir(), 'e2e-terminal-'));
+  const file = path.join(dir, 'script.json');
+  await fs.writeFile(file, JSON.stringify(script));
+  const child = spawn(path.join(binDir, 'terminal-sim'), ['--script', file], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let out = '';
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const port = await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/listening on 127\.0\.0\.1:(\d+)/);
+      if (m) resolve(Number(m[1]));
+    });
+    exited.then((code) => reject(new Error(`terminal-sim exited with ${code}`)));
+  });
+  const lines = (word) => out.split('\n').filter((l) => l.startsWith(`${word} `));
+  const requests = () => lines('request').map((l) => {
+    const [, kind, ...bytes] = l.split(' ');
+    return { kind, bytes: JSON.parse(bytes.join(' ')) };
+  });
+  const terminal = {
+    port,
+    requests,
+    kinds: () => requests().map((r) => r.kind),
+    purchases: () => requests().filter((r) => r.kind === 'Purchase').map((r) => r.bytes),
+    mismatches: () => lines('mismatch'),
+    async stop() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+      await fs.rm(dir, { recursive: true, force: true });
+    },
+  };
+  env.terminals = [...(env.terminals || []), terminal];
+  return terminal;
+}
+
+// Every simulator of a test ends with it, and none may have seen a request
+// that breaks the protocol.
+async function stopTerminals() {
+  for (const t of env.terminals || []) {
+    await t.stop();
+    assert.deepEqual(t.mismatches(), [], 'requests that break the protocol');
+  }
+  env.terminals = [];
+}
+
+const terminals = (port1, port2 = port1) => ({
+  IP1: '127.0.0.1', IPPort1: port1, Marchant1: 11, IP2: '127.0.0.1', IPPort2: port2, Marchant2: 22,
+  POSTerminalColor1: '0', POSTerminalColor2: '1',
+});
+
+const stopButton = (page) => control(page, 'UnimBitBtn5');
+const caption = async (page, name) => (await control(page, name).locator('.wu-caption').innerText()).trim();
+const logLines = async (page) => (await value(page, 'TitleMemo')).split('\n').filter((l) => l !== '');
+const shown = async (locator) => locator.isVisible();
+
+// The box on screen: its text, then the button with this role is tapped.
+async function answer(page, role) {
+  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await box.waitFor();
+  const message = (await box.locator('.alert-message').innerText()).trim();
+  await box.locator(`button.wu-box-${role}`).click();
+  await box.waitFor({ state: 'hidden' });
+  return message;
+}
+
+const noBoxOpen = async (page) => (await page.locator('ion-alert.wu-box:not(.overlay-hidden)').count()) === 0;
+
+// What the screen shows right after it opened, on any of the three screens.
+async function checkOpened(page, panels) {
+  await onTop(page, 'frmPrivat');
+  await until(async () => (await caption(page, 'UnimBitBtn4')) === 'Закрити', 'captions set on show');
+  assert.match(await top(page).locator('ion-title').first().innerText(), /Privat 24/);
+  for (const n of [1, 2]) {
+    const panel = control(page, `BankP${n}`);
+    if (!panels.includes(n)) {
+      await assertHidden(panel, `panel ${n}`);
+      continue;
+    }
+    await assertVisible(panel, `panel ${n}`);
+    assert.match(await panel.innerText(), new RegExp(`Оплата ${n}`));
+    await assertVisible(control(page, `UnimBitBtn${n}`), `pay button ${n}`);
+    assert.equal(await caption(page, `UnimBitBtn${n}`), 'Оплата');
+  }
+  await assertVisible(control(page, 'UnimBitBtn4'), 'close button');
+  await assertHidden(control(page, 'UnimBitBtn3'), 'save button');
+  await assertHidden(stopButton(page), 'stop button');
+  assert.deepEqual(await logLines(page), [], 'empty log');
+  assert.equal(await text(page, 'TitleLabel'), '');
+}
+
+// Waits until a purchase started by a Yes has ended; the stop button shows
+// while it runs, inside the screen.
+async function purchaseRuns(page, what) {
+  await until(() => shown(stopButton(page)), `${what}: stop button while the purchase runs`);
+  await assertVisible(stopButton(page), `${what}: stop button`);
+  assert.equal(await caption(page, 'UnimBitBtn5'), 'Скасувати');
+  await until(async () => !(await shown(stopButton(page))), `${what}: the purchase ends`, 40000);
+  await until(async () => (await text(page, 'TitleLabel')) === '', `${what}: status emptied at the end`, 3000);
+}
+
+async function closeCardScreen(page) {
+  await tap(page, 'UnimBitBtn4');
+  await onTop(page, 'mdlSale');
+}
+
+// Stops the server and reads the payment fields of the open bills it left.
+async function openBills(app) {
+  let bills;
+  await app.stop(async (database) => {
+    bills = await querySql(database,
+      'select idkey, idparam, amountback, bankamount1, bankamount2, banktext1, banktext2 from invoice03 ' +
+      'where idsave = 0 or idsave is null order by idkey');
+  });
+  return bills;
+}
+
+test('two terminals on the phone: order of payments, confirmation, progress, log and the stored results',
+  { timeout: 150000 }, async () => {
+    const sim = await startTerminal({ PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [approved('R1')] }, { chunks: [approved('R2')] }] });
+    // Terminal 1 gets the borshch at 122.75 twice, terminal 2 the coffee.
+    const app = await env.server(terminals(sim.port), [
+      'update dealership03 set saleprice = 122.75, salepriceexpect = 122.75, salepricedoc = 122.75 where idkey = 5102',
+    ]);
+    const page = await openIn(env.browser, app.url, viewports['phone portrait']);
+    try {
+      await withScreenshot(page, 'card payment two terminals', async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Оплата чеку');
+        await checkOpened(page, [1, 2]);
+        assert.equal(await value(page, 'CalcPay1'), '245.50');
+        assert.equal(await value(page, 'CalcPay2'), '45.00');
+
+        // Terminal 2 waits for terminal 1.
+        await tap(page, 'UnimBitBtn2');
+        assert.equal(await answer(page, 'ok'), 'Для проведення другої оплати слід провести першу');
+        // No sends nothing.
+        await tap(page, 'UnimBitBtn1');
+        assert.equal(await answer(page, 'no'), 'Провести платіж на суму 245.50?');
+        await new Promise((r) => setTimeout(r, 500));
+        assert.deepEqual(sim.kinds(), [], 'nothing sent before a Yes');
+        assert.equal(await value(page, 'UnimDBNumberEdit1'), await value(page, 'UnimDBNumberEdit2'), 'both unpaid alike');
+
+        await tap(page, 'UnimBitBtn1');
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 245.50?');
+        await until(async () => (await text(page, 'TitleLabel')) === 'Авторизація...', 'status during the handshake');
+        await purchaseRuns(page, 'terminal 1');
+        assert.deepEqual(await logLines(page), kHandshake, 'log, newest line first');
+        assert.equal(await value(page, 'UnimDBNumberEdit1'), '245.50');
+
+        // A paid terminal asks nothing and sends nothing.
+        const sent = sim.kinds().length;
+        await tap(page, 'UnimBitBtn1');
+        await new Promise((r) => setTimeout(r, 1500));
+        assert.ok(await noBoxOpen(page), 'no question for a paid terminal');
+        assert.equal(sim.kinds().length, sent);
+        assert.equal(await text(page, 'TitleLabel'), '');
+
+        await tap(page, 'UnimBitBtn2');
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 45.00?');
+        await purchaseRuns(page, 'terminal 2');
+        assert.equal(await value(page, 'UnimDBNumberEdit2'), '45.00');
+        assert.deepEqual(await logLines(page), kHandshake);
+        await closeCardScreen(page);
+      });
+    } finally {
+      await page.context().close();
+    }
+    assert.deepEqual(sim.kinds(), ['PingDevice', 'identify', 'Purchase', 'PingDevice', 'identify', 'Purchase']);
+    const [first, second] = sim.purchases();
+    assert.match(first, /"amount":"245.5",\r\n {4}"discount":"0",\r\n {4}"merchantId":"11"/);
+    assert.match(second, /"amount":"45",\r\n {4}"discount":"0",\r\n {4}"merchantId":"22"/);
+    await stopTerminals();
+    const bill = (await openBills(app)).find((b) => b.IDKEY === '5101');
+    assert.equal(bill.IDPARAM, '1');
+    assert.equal(Number(bill.BANKAMOUNT1), 245.5);
+    assert.equal(Number(bill.BANKAMOUNT2), 45);
+    assert.match(bill.BANKTEXT1, /^RRN R1\| AID A1\| TID 7\| PAN \*+1234\| IssuerName DEMO\| MerchantID 5\| TerminalID T1$/);
+    assert.match(bill.BANKTEXT2, /^RRN R2\|/);
+  });
+
+test('on the tablet: a bill for terminal 2 only, closing without payment, then a bill for both',
+  { timeout: 150000 }, async () => {
+    const sim = await startTerminal({ PingDevice: once(ping), identify: once(identify), Purchase: once(approved('R3')) });
+    // Every line of table 2 is a bar item: terminal 2 only.
+    const app = await env.server(terminals(sim.port), ['update dealership03 set idcolor = 1 where idinvoice03 = 5101']);
+    const page = await openIn(env.browser, app.url, viewports.tablet);
+    try {
+      await withScreenshot(page, 'card payment terminal 2 only', async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Оплата чеку');
+        await checkOpened(page, [2]);
+        assert.equal(await value(page, 'CalcPay2'), '215.00');
+        // With nothing to pay on terminal 1, terminal 2 goes first.
+        await tap(page, 'UnimBitBtn2');
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 215.00?');
+        await purchaseRuns(page, 'terminal 2');
+        assert.equal(await value(page, 'UnimDBNumberEdit2'), '215.00');
+        await closeCardScreen(page);
+
+        // A new bill with a kitchen and a bar line: both panels again.
+        await top(page).locator('.wu-close').click();
+        await onTop(page, 'mdlTables');
+        await top(page).locator('.wu-button').filter({ hasText: 'Барна стійка' }).first().click();
+        await onTop(page, 'mdlSale');
+        await order(page, 'Борщ', 'Борщ український з пампушками');
+        await order(page, 'Капучино', 'Капучино');
+        await billMenu(page, 'Оплата чеку');
+        await checkOpened(page, [1, 2]);
+        assert.equal(await value(page, 'CalcPay1'), '85.00');
+        assert.equal(await value(page, 'CalcPay2'), '55.00');
+        await closeCardScreen(page);
+      });
+    } finally {
+      await page.context().close();
+    }
+    await stopTerminals();
+    const bills = await openBills(app);
+    const paid = bills.find((b) => b.IDKEY === '5101');
+    assert.equal(paid.IDPARAM, '1');
+    assert.equal(Number(paid.BANKAMOUNT2), 215);
+    assert.equal(Number(paid.BANKAMOUNT1), 0);
+    const fresh = bills.filter((b) => !['5101', '5201'].includes(b.IDKEY));
+    assert.equal(fresh.length, 1, 'one new bill');
+    assert.equal(fresh[0].IDPARAM, '0', 'closed without a card payment: cash');
+    assert.equal(Number(fresh[0].AMOUNTBACK), 0);
+  });
+
+test('phone held sideways: stop during a purchase sends the interrupt; a refused connection is one log line and a message',
+  { timeout: 150000 }, async () => {
+    // The terminal never answers the purchase and reports that it waits
+    // for the card whenever it is asked.
+    const sim = await startTerminal({ PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [] }], getLastStatMsgCode: once(status(9)) });
+    const app = await env.server(terminals(sim.port));
+    const page = await openIn(env.browser, app.url, viewports['phone landscape']);
+    try {
+      await withScreenshot(page, 'card payment stop and refused', async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Оплата чеку');
+        await checkOpened(page, [1, 2]);
+        await tap(page, 'UnimBitBtn1');
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 170.00?');
+        await until(async () => (await text(page, 'TitleLabel')) === 'Очікую картку', 'the terminal\'s status', 20000);
+        await assertVisible(stopButton(page), 'stop button while the terminal waits');
+        await tap(page, 'UnimBitBtn5');
+        await until(async () => sim.kinds().includes('interrupt'), 'interrupt sent', 20000);
+        await until(async () => !(await shown(stopButton(page))), 'the purchase ends', 10000);
+        assert.deepEqual(await logLines(page), kHandshake);
+        assert.equal(await value(page, 'UnimDBNumberEdit1'), await value(page, 'UnimDBNumberEdit2'), 'nothing paid');
+
+        // The terminal is gone: the connection is refused.
+        await stopTerminals();
+        await tap(page, 'UnimBitBtn1');
+        await answer(page, 'yes');
+        const refused = await answer(page, 'ok');
+        assert.match(refused, /refused/i);
+        assert.deepEqual(await logLines(page), [`Connection ${refused}`, kPleaseWait]);
+        await until(async () => !(await shown(stopButton(page))), 'no stop button after the error', 5000);
+        await closeCardScreen(page);
+      });
+    } finally {
+      await page.context().close();
+    }
+    assert.deepEqual(sim.kinds(), ['PingDevice', 'identify', 'Purchase', 'getLastStatMsgCode', 'interrupt']);
+  });
+
+test('the payment dialog hands a terminal payment over to the card payment screen', { timeout: 90000 }, async () => {
+  // No terminal host: the bill menu opens the payment dialog, whose card
+  // button finds the colour lists set.
+  const app = await env.server({ POSTerminalColor1: '0', POSTerminalColor2: '5' });
+  const page = await openIn(env.browser, app.url, viewports['phone portrait']);
+  try {
+    await withScreenshot(page, 'card payment from the payment dialog', async () => {
+      await openTable(page, '2222', 'Стіл 2', { seats: true });
+      await billMenu(page, 'Оплата чеку');
+      await onTop(page, 'BillPayment');
+      await tap(page, 'UnimBitBtn2');
+      await checkOpened(page, [1]);
+      assert.equal(await value(page, 'CalcPay1'), '170.00');
+      // The dialog stays open beneath the card payment screen.
+      await tap(page, 'UnimBitBtn4');
+      await onTop(page, 'BillPayment');
+    });
+  } finally {
+    await page.context().close();
+  }
+});
