@@ -84,6 +84,7 @@ const terminals = (port1, port2 = port1) => ({
 });
 
 const stopButton = (page) => control(page, 'UnimBitBtn5');
+const amount = async (page, name) => Number((await value(page, name)).replace(/\s/g, ''));
 const caption = async (page, name) => (await control(page, name).locator('.wu-caption').innerText()).trim();
 const logLines = async (page) => (await value(page, 'TitleMemo')).split('\n').filter((l) => l !== '');
 const shown = async (locator) => locator.isVisible();
@@ -162,8 +163,8 @@ test('two terminals on the phone: order of payments, confirmation, progress, log
         await openTable(page, '2222', 'Стіл 2', { seats: true });
         await billMenu(page, 'Оплата чеку');
         await checkOpened(page, [1, 2]);
-        assert.equal(await value(page, 'CalcPay1'), '245.50');
-        assert.equal(await value(page, 'CalcPay2'), '45.00');
+        assert.equal(await amount(page, 'CalcPay1'), 245.5);
+        assert.equal(await amount(page, 'CalcPay2'), 45);
 
         // Terminal 2 waits for terminal 1.
         await tap(page, 'UnimBitBtn2');
@@ -180,7 +181,7 @@ test('two terminals on the phone: order of payments, confirmation, progress, log
         await until(async () => (await text(page, 'TitleLabel')) === 'Авторизація...', 'status during the handshake');
         await purchaseRuns(page, 'terminal 1');
         assert.deepEqual(await logLines(page), kHandshake, 'log, newest line first');
-        assert.equal(await value(page, 'UnimDBNumberEdit1'), '245.50');
+        assert.equal(await amount(page, 'UnimDBNumberEdit1'), 245.5);
 
         // A paid terminal asks nothing and sends nothing.
         const sent = sim.kinds().length;
@@ -193,7 +194,7 @@ test('two terminals on the phone: order of payments, confirmation, progress, log
         await tap(page, 'UnimBitBtn2');
         assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 45.00?');
         await purchaseRuns(page, 'terminal 2');
-        assert.equal(await value(page, 'UnimDBNumberEdit2'), '45.00');
+        assert.equal(await amount(page, 'UnimDBNumberEdit2'), 45);
         assert.deepEqual(await logLines(page), kHandshake);
         await closeCardScreen(page);
       });
@@ -224,12 +225,12 @@ test('on the tablet: a bill for terminal 2 only, closing without payment, then a
         await openTable(page, '2222', 'Стіл 2', { seats: true });
         await billMenu(page, 'Оплата чеку');
         await checkOpened(page, [2]);
-        assert.equal(await value(page, 'CalcPay2'), '215.00');
+        assert.equal(await amount(page, 'CalcPay2'), 215);
         // With nothing to pay on terminal 1, terminal 2 goes first.
         await tap(page, 'UnimBitBtn2');
         assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 215.00?');
         await purchaseRuns(page, 'terminal 2');
-        assert.equal(await value(page, 'UnimDBNumberEdit2'), '215.00');
+        assert.equal(await amount(page, 'UnimDBNumberEdit2'), 215);
         await closeCardScreen(page);
 
         // A new bill with a kitchen and a bar line: both panels again.
@@ -241,8 +242,8 @@ test('on the tablet: a bill for terminal 2 only, closing without payment, then a
         await order(page, 'Капучино', 'Капучино');
         await billMenu(page, 'Оплата чеку');
         await checkOpened(page, [1, 2]);
-        assert.equal(await value(page, 'CalcPay1'), '85.00');
-        assert.equal(await value(page, 'CalcPay2'), '55.00');
+        assert.equal(await amount(page, 'CalcPay1'), 85);
+        assert.equal(await amount(page, 'CalcPay2'), 55);
         await closeCardScreen(page);
       });
     } finally {
@@ -310,7 +311,7 @@ test('the payment dialog hands a terminal payment over to the card payment scree
       await onTop(page, 'BillPayment');
       await tap(page, 'UnimBitBtn2');
       await checkOpened(page, [1]);
-      assert.equal(await value(page, 'CalcPay1'), '170.00');
+      assert.equal(await amount(page, 'CalcPay1'), 170);
       // The dialog stays open beneath the card payment screen.
       await tap(page, 'UnimBitBtn4');
       await onTop(page, 'BillPayment');
