@@ -12,9 +12,12 @@ mkdir -p "$unim" "$bin/cgi/1579_ext" "$bin/cgi/1579_uni" "$bin/cgi/1579_touch"
 if [ -d platform/webui/client ]; then
   cp -r platform/webui/client/. "$unim/"
 fi
-if [ -d node_modules/@ionic/core/dist ]; then
-  mkdir -p "$unim/ionic"
-  cp -r node_modules/@ionic/core/dist/ionic/. "$unim/ionic/"
+# Ionic's custom-elements build (the modules only) and its style sheet; the
+# folder is laid anew so that no file of another version stays behind.
+if [ -d node_modules/@ionic/core/components ]; then
+  rm -rf "$unim/ionic"
+  mkdir -p "$unim/ionic/components"
+  cp node_modules/@ionic/core/components/*.js "$unim/ionic/components/"
   cp node_modules/@ionic/core/css/ionic.bundle.css "$unim/ionic/"
 fi
 # Pictures of the screens' icon buttons.

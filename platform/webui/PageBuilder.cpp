@@ -50,7 +50,7 @@ std::string Head(const ServerModule& s) {
 
 }  // namespace
 
-std::string BuildPage(const ServerModule& s, const std::string& sessionId) {
+std::string BuildPage(const ServerModule& s, const std::string& sessionId, const RuntimeFiles& runtime) {
   nlohmann::json start = {
       {"session", sessionId},
       {"ajaxTimeout", s.AjaxTimeout},
@@ -63,12 +63,19 @@ std::string BuildPage(const ServerModule& s, const std::string& sessionId) {
       {"recovery",
        {{"error", s.ConnectionFailureRecovery.errorMessage},
         {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
+  const std::string base = HtmlEscape(runtime.base);
+  // Every module of the runtime is asked for at once; the entry runs as
+  // soon as the last of them is in.
+  std::string preload;
+  for (const std::string& module : runtime.modules)
+    preload += "<link rel=\"modulepreload\" href=\"" + base + HtmlEscape(module) + "\">\n";
+  const std::string entry = runtime.modules.empty() ? "runtime.js" : runtime.modules.front();
   return Head(s) +
-         "<link rel=\"stylesheet\" href=\"/unim/ionic/ionic.bundle.css\">\n"
-         "<link rel=\"stylesheet\" href=\"/unim/runtime.css\">\n"
-         "<style>\n" + StyleText(s.CustomCSS) + "</style>\n"
+         "<link rel=\"stylesheet\" href=\"" + base + "ionic/ionic.bundle.css\">\n"
+         "<link rel=\"stylesheet\" href=\"" + base + "runtime.css\">\n"
+         "<style>\n" + StyleText(s.CustomCSS) + "</style>\n" + preload +
          "<script>window.WEBUI = " + ScriptJson(start) + ";</script>\n"
-         "<script type=\"module\" src=\"/unim/runtime.js\"></script>\n"
+         "<script type=\"module\" src=\"" + base + HtmlEscape(entry) + "\"></script>\n"
          "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
          HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
 }

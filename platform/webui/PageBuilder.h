@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "platform/webui/RuntimeFiles.h"
 #include "platform/webui/ServerModule.h"
 
 namespace webui {
 
-std::string BuildPage(const ServerModule& server, const std::string& sessionId);
+std::string BuildPage(const ServerModule& server, const std::string& sessionId, const RuntimeFiles& runtime);
 // A short page with one message (server full, errors).
 std::string BuildMessagePage(const ServerModule& server, const std::string& text);
 

@@ -41,13 +41,13 @@ HttpReply NotFound() {
   return r;
 }
 
-HttpReply StartSession(const ServerModule& server, SessionManager& sessions,
+HttpReply StartSession(const ServerModule& server, SessionManager& sessions, const RuntimeFiles& runtime,
                        const HttpRequestInfo& req) {
   ClientInfo client = DetectClient(req.userAgent);
   client.remoteAddress = req.remoteAddress;
   auto session = sessions.Create(std::move(client), req.cookie);
   if (!session) return Page(503, BuildMessagePage(server, server.ServerMessages.serverUnavailable));
-  return Page(200, BuildPage(server, session->Id()));
+  return Page(200, BuildPage(server, session->Id(), runtime));
 }
 
 void Bind(std::shared_ptr<Session> session, const std::shared_ptr<WsConnection>& conn) {
@@ -77,9 +77,11 @@ void Bind(std::shared_ptr<Session> session, const std::shared_ptr<WsConnection>&
 
 }  // namespace
 
-StaticFiles FrameworkFiles(const ServerModule& server) {
+constexpr const char* kRuntimePrefix = "/unim/";
+
+StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runtime) {
   StaticFiles files;
-  files.AddRoot("/unim/", server.UniMobileRoot);
+  files.AddRoot(kRuntimePrefix, server.UniMobileRoot, runtime.fingerprint);
   files.AddRoot("/uni/", server.UniRoot);
   files.AddRoot("/ext/", server.ExtRoot);
   files.AddRoot("/touch/", server.TouchRoot);
@@ -87,17 +89,23 @@ StaticFiles FrameworkFiles(const ServerModule& server) {
   return files;
 }
 
-HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions,
-                        const StaticFiles& files, const HttpRequestInfo& req) {
+RuntimeFiles MobileRuntime(const ServerModule& server) {
+  return DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js");
+}
+
+HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions, const StaticFiles& files,
+                        const RuntimeFiles& runtime, const HttpRequestInfo& req) {
   auto path = SanitisePath(req.target);
-  if (path && (*path == "/" || *path == "/index.html")) return StartSession(server, sessions, req);
+  if (path && (*path == "/" || *path == "/index.html")) return StartSession(server, sessions, runtime, req);
   std::string target = path && *path == "/favicon.ico" ? "/unim/favicon.ico" : req.target;
   auto file = files.Find(target);
   if (!file) return NotFound();
   HttpReply r;
   r.contentType = file->contentType;
   r.body = std::move(file->body);
-  r.headers.emplace_back("Cache-Control", "max-age=3600");
+  // A versioned URL names this content for good; any other is checked again
+  // on every use, so a new server never finds an old runtime in the cache.
+  r.headers.emplace_back("Cache-Control", file->versioned ? "public, max-age=31536000, immutable" : "no-cache");
   return r;
 }
 

@@ -73,10 +73,11 @@ void ServerModule::Start() {
       Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
       Limits.maxSessions);
 
-  auto files = std::make_shared<StaticFiles>(FrameworkFiles(*this));
+  auto runtime = std::make_shared<const RuntimeFiles>(MobileRuntime(*this));
+  auto files = std::make_shared<const StaticFiles>(FrameworkFiles(*this, *runtime));
   HttpHandlers handlers;
-  handlers.onRequest = [this, files](const HttpRequestInfo& req) {
-    return AnswerRequest(*this, *sessions_, *files, req);
+  handlers.onRequest = [this, files, runtime](const HttpRequestInfo& req) {
+    return AnswerRequest(*this, *sessions_, *files, *runtime, req);
   };
   handlers.onSocket = [this](std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
     JoinSocket(*this, *sessions_, std::move(conn), req);

@@ -60,20 +60,28 @@ std::string ContentTypeFor(const std::string& path) {
   return "application/octet-stream";
 }
 
-void StaticFiles::AddRoot(std::string urlPrefix, std::string folder) {
+void StaticFiles::AddRoot(std::string urlPrefix, std::string folder, std::string fingerprint) {
   if (folder.empty()) return;
-  roots_.emplace_back(std::move(urlPrefix), std::move(folder));
+  roots_.push_back({std::move(urlPrefix), std::move(folder), std::move(fingerprint)});
 }
 
 std::optional<StaticFile> StaticFiles::Find(const std::string& target) const {
   auto path = SanitisePath(target);
   if (!path) return std::nullopt;
-  for (const auto& [prefix, folder] : roots_) {
+  for (const auto& [prefix, folder, fingerprint] : roots_) {
     if (path->rfind(prefix, 0) != 0) continue;
+    std::string rest = path->substr(prefix.size());
+    const bool versioned = rest.starts_with("v-");
+    if (versioned) {
+      // Another version's files are gone: nothing of this one stands in.
+      const std::string current = "v-" + fingerprint + "/";
+      if (fingerprint.empty() || !rest.starts_with(current)) return std::nullopt;
+      rest.erase(0, current.size());
+    }
     std::error_code ec;
     fs::path root = fs::weakly_canonical(folder, ec);
     if (ec) return std::nullopt;
-    fs::path file = fs::weakly_canonical(root / path->substr(prefix.size()), ec);
+    fs::path file = fs::weakly_canonical(root / rest, ec);
     if (ec) return std::nullopt;
     // Symbolic links may not lead out of the root either.
     auto rel = file.lexically_relative(root);
@@ -83,7 +91,7 @@ std::optional<StaticFile> StaticFiles::Find(const std::string& target) const {
     if (!in) return std::nullopt;
     std::ostringstream body;
     body << in.rdbuf();
-    return StaticFile{ContentTypeFor(file.string()), body.str()};
+    return StaticFile{ContentTypeFor(file.string()), body.str(), versioned};
   }
   return std::nullopt;
 }

@@ -11,18 +11,25 @@ namespace webui {
 struct StaticFile {
   std::string contentType;
   std::string body;
+  bool versioned = false;  // asked for under the fingerprint of its root's content
 };
 
 class StaticFiles {
  public:
-  // URL prefix ("/unim/") served from a folder ending with "/".
-  void AddRoot(std::string urlPrefix, std::string folder);
-  // The file for a request target, or nothing (unknown prefix, bad path,
-  // missing file).
+  // URL prefix ("/unim/") served from a folder ending with "/". With a
+  // fingerprint of the folder's content the files are also served under
+  // VersionedPrefix (prefix + "v-" + fingerprint + "/"), and only under the
+  // current fingerprint, so that such a URL never names other content.
+  void AddRoot(std::string urlPrefix, std::string folder, std::string fingerprint = "");
+  // The file for a request target, or nothing (unknown prefix or version,
+  // bad path, missing file).
   std::optional<StaticFile> Find(const std::string& target) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> roots_;
+  struct Root {
+    std::string prefix, folder, fingerprint;
+  };
+  std::vector<Root> roots_;
 };
 
 // The decoded path of a target, without query; nothing when the path holds

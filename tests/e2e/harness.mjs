@@ -7,6 +7,7 @@
 //     ini: ({ port, database }) => `[Database Setting]\nDataBase=${database}\n[POS Setting]\nPort=${port}\n`,
 //     database: '/path/to/test.fdb',    // optional; handed to ini() as is
 //     files: { 'css/default.css': '...' },  // optional extra files in the installation
+//     port: 8123,                       // optional; a free loopback port otherwise
 //   });
 //   const browser = await launchBrowser();
 //   const page = await openPage(browser, app.url, phone);
@@ -62,14 +63,14 @@ async function waitForPort(port, child, timeoutMs) {
   throw new Error(`port ${port} did not open within ${timeoutMs} ms`);
 }
 
-export async function startProgram({ program, ini, database = '', files = {}, env = {}, timeoutMs = 20000 }) {
+export async function startProgram({ program, ini, database = '', files = {}, env = {}, port: wanted, timeoutMs = 20000 }) {
   const source = path.isAbsolute(program) ? program : path.join(binDir, program);
   const name = path.basename(source);
   const dir = await fs.mkdtemp(path.join(os.tmpdir(), `e2e-${name}-`));
   await fs.copyFile(source, path.join(dir, name));
   await fs.chmod(path.join(dir, name), 0o755);
   await fs.cp(path.join(binDir, 'cgi'), path.join(dir, 'cgi'), { recursive: true }).catch(() => {});
-  const port = await freePort();
+  const port = wanted ?? await freePort();
   const text = typeof ini === 'function' ? ini({ port, database, dir }) : ini ?? `[POS Setting]\nPort=${port}\n`;
   await fs.writeFile(path.join(dir, `${name}.ini`), text);
   for (const [rel, content] of Object.entries(files)) {
@@ -124,8 +125,10 @@ export async function launchBrowser() {
 
 // A page in a fresh context (its own cookies) with the given viewport,
 // opened at url and waiting until the runtime has drawn its first form.
-export async function openPage(browser, url, viewport = phone, { hasTouch = true } = {}) {
+// `prepare(context)` runs before the page opens (routes, init scripts).
+export async function openPage(browser, url, viewport = phone, { hasTouch = true, prepare } = {}) {
   const context = await browser.newContext({ viewport, hasTouch, isMobile: viewport.width < 768 });
+  if (prepare) await prepare(context);
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForSelector('.wu-form.wu-top', { timeout: 15000 });

@@ -116,11 +116,17 @@ test('a grid row tap makes the row current; cells are escaped unless HTML', { ti
 });
 
 test('after a lost connection the same screen comes back', { timeout: 60000 }, async () => {
-  const page = await openPage(browser, app.url, phone);
+  // The page's socket passes through the test, which can drop it.
+  let socket = null;
+  const prepare = (context) => context.routeWebSocket(/\/ws/, (ws) => {
+    ws.connectToServer();
+    socket = ws;
+  });
+  const page = await openPage(browser, app.url, phone, { prepare });
   await login(page);
   await tap(page, 'BAsk');
   await page.waitForSelector('.wu-form.wu-top.wu-modal');
-  await page.evaluate(() => window.__webui.state.socket.close());
+  await socket.close();
   await page.waitForSelector('.wu-overlay:not([hidden])');
   assert.match(await page.locator('.wu-overlay').innerText(), /Connection lost/);
   await page.waitForSelector('.wu-overlay[hidden]', { state: 'attached', timeout: 10000 });

@@ -1,6 +1,5 @@
 // Message boxes (message, confirmation, prompt) as Ionic alerts. Their texts
-// are plain text; the answer goes back to the session that asked.
-import { sendAnswer } from './runtime.js';
+// are plain text; the answer goes to the callback the runtime passes.
 
 const open = new Map();  // box id -> alert element
 
@@ -30,7 +29,9 @@ function buttonsOf(box, answer) {
   return list;
 }
 
-export function showBox(box) {
+// `onAnswer(result, value)` runs once, with the button's result and the
+// prompt's text.
+export function showBox(box, onAnswer) {
   if (open.has(box.id)) return;
   const alert = document.createElement('ion-alert');
   alert.className = `wu-box wu-box-${box.kind}`;
@@ -43,7 +44,7 @@ export function showBox(box) {
     if (answered) return true;
     answered = true;
     const value = data && data.value !== undefined ? String(data.value) : '';
-    sendAnswer(box.id, result, value);
+    onAnswer(result, value);
     open.delete(box.id);
     return true;
   };

@@ -2,15 +2,9 @@
 // server's batches with Ionic components, sends taps, key-ups, changes,
 // screen sizes and focus, and reconnects after a lost connection (the server
 // then resends the whole screen). It holds no business logic.
+import './ionic.js';
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
 import { showBox, closeBox, closeAllBoxes } from './boxes.js';
-
-// Message texts are shown as text, never as HTML.
-window.Ionic = { ...(window.Ionic || {}), config: { ...(window.Ionic?.config || {}), innerHTMLTemplatesEnabled: false } };
-
-// Ionic's components register themselves; without them the page still
-// works with plain elements.
-import('./ionic/ionic.esm.js').catch(() => console.warn('Ionic components not found'));
 
 const start = window.WEBUI || {};
 const texts = start.messages || {};
@@ -147,7 +141,7 @@ function runOp(op) {
     case 'update': return update(op.id, op.props);
     case 'remove': return remove(op.id);
     case 'stack': return setStack(op.forms);
-    case 'msg': return showBox(op);
+    case 'msg': return showBox(op, (result, value) => sendAnswer(op.id, result, value));
     case 'msgclose': return closeBox(op.id);
     case 'focus': return focusControl(op.id, false);
     case 'select': return focusControl(op.id, true);
@@ -343,6 +337,3 @@ const context = { sendEvent, sendAnswer, nodes: state.nodes };
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', init);
 else init();
-
-// Test hook: the state as the runtime sees it.
-window.__webui = { state, send };

@@ -1,10 +1,13 @@
 // The listener: the start page, static files from the roots only, refusals.
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TestClient.h"
+#include "platform/webui/RuntimeFiles.h"
 #include "platform/webui/ServerModule.h"
 
 namespace {
@@ -17,7 +20,13 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     root_ = fs::temp_directory_path() / ("webui-server-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "cgi" / "1579_unim");
-    std::ofstream(root_ / "cgi" / "1579_unim" / "runtime.js") << "// runtime";
+    const fs::path unim = root_ / "cgi" / "1579_unim";
+    fs::create_directories(unim / "lib");
+    std::ofstream(unim / "runtime.js") << "import './lib/a.js';\nimport{b as c}from\"./b.js\";\n"
+                                          "import('./late.js');\n";
+    std::ofstream(unim / "lib" / "a.js") << "export*from'../b.js';export const x=import.meta.url;";
+    std::ofstream(unim / "b.js") << "export const b = 1;";
+    std::ofstream(unim / "late.js") << "";
     std::ofstream(root_ / "secret.txt") << "secret";
     server_.Port = 0;
     server_.BindAddress = "127.0.0.1";
@@ -62,6 +71,79 @@ TEST_F(ServerTest, StaticFilesOnlyFromTheRoots) {
   };
   for (const auto& c : cases) EXPECT_EQ(HttpGet(port_, c.target).status, c.status) << c.target;
   EXPECT_NE(HttpGet(port_, "/unim/runtime.js").contentType.find("javascript"), std::string::npos);
+}
+
+// The runtime's URL folder as the start page names it.
+std::string RuntimeBase(const std::string& page) {
+  const std::string head = "<script type=\"module\" src=\"";
+  const auto p = page.find(head);
+  if (p == std::string::npos) return {};
+  const auto start = p + head.size();
+  return page.substr(start, page.find("runtime.js", start) - start);
+}
+
+TEST_F(ServerTest, TheRuntimeComesUnderItsVersionAndIsKeptForGood) {
+  const std::string page = HttpGet(port_, "/").body;
+  const std::string base = RuntimeBase(page);
+  ASSERT_TRUE(base.starts_with("/unim/v-")) << page;
+  // Every module of the runtime's static imports is named up front; a
+  // module imported later by a call is not.
+  for (const char* module : {"runtime.js", "lib/a.js", "b.js"})
+    EXPECT_NE(page.find("<link rel=\"modulepreload\" href=\"" + base + module + "\">"), std::string::npos) << module;
+  EXPECT_EQ(page.find("late.js"), std::string::npos);
+  EXPECT_EQ(HttpGet(port_, "/").cacheControl, "no-store");
+
+  struct Case {
+    std::string target;
+    int status;
+    std::string cacheControl;
+  };
+  const Case cases[] = {
+      {base + "runtime.js", 200, "public, max-age=31536000, immutable"},
+      {base + "lib/a.js", 200, "public, max-age=31536000, immutable"},
+      {"/unim/runtime.js", 200, "no-cache"},                    // unversioned: asked again every time
+      {"/unim/v-0123456789abcdef/runtime.js", 404, ""},        // another version is gone
+      {base + "../../secret.txt", 404, ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = HttpGet(port_, c.target);
+    EXPECT_EQ(r.status, c.status) << c.target;
+    if (c.status == 200) EXPECT_EQ(r.cacheControl, c.cacheControl) << c.target;
+  }
+}
+
+TEST(RuntimeFiles, AnyChangeOfTheFilesGivesAnotherVersion) {
+  const fs::path folder = fs::temp_directory_path() / ("webui-runtime-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "sub");
+  std::ofstream(folder / "runtime.js") << "one";
+  const std::string first = webui::FolderFingerprint(folder.string() + "/");
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_EQ(webui::FolderFingerprint(folder.string() + "/"), first);
+  std::ofstream(folder / "runtime.js") << "two";
+  const std::string second = webui::FolderFingerprint(folder.string() + "/");
+  EXPECT_NE(second, first);
+  std::ofstream(folder / "sub" / "x.css") << "";
+  EXPECT_NE(webui::FolderFingerprint(folder.string() + "/"), second);
+  fs::remove_all(folder);
+  EXPECT_EQ(webui::FolderFingerprint(folder.string() + "/"), "");
+}
+
+TEST(RuntimeFiles, StaticImportsOfPlainAndMinifiedModules) {
+  struct Case {
+    const char* source;
+    std::vector<std::string> imports;
+  };
+  const Case cases[] = {
+      {"import './a.js';", {"./a.js"}},
+      {"import { x, y as z } from \"../b.js\";", {"../b.js"}},
+      {"import{B as o,d as s}from\"./p-DVe41iHI.js\";const p=o", {"./p-DVe41iHI.js"}},
+      {"import*as m from'./m.js';export*from'./n.js';export{a as b}from\"./o.js\"", {"./m.js", "./n.js", "./o.js"}},
+      {"import('./lazy.js');const u=import.meta.url;", {}},
+      {"export const s='./not-a-module.js';export default './x.js'", {}},
+      {"import x from 'bare-package';", {}},
+      {"reimport './a.js'; a.import './b.js'", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(webui::StaticImports(c.source), c.imports) << c.source;
 }
 
 TEST(ServerStart, PortInUseIsAnError) {

@@ -24,6 +24,7 @@ struct Reply {
   int status = 0;
   std::string body;
   std::string contentType;
+  std::string cacheControl;
 };
 
 inline Reply HttpGet(int port, const std::string& target, const std::string& cookie = {},
@@ -41,7 +42,8 @@ inline Reply HttpGet(int port, const std::string& target, const std::string& coo
   http::read(stream, buf, res);
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-  return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type])};
+  return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type]),
+          std::string(res[http::field::cache_control])};
 }
 
 // The session id the page carries.
