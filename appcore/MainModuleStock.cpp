@@ -154,34 +154,39 @@ std::string ReceiptLines(const std::string& itemCondition, const std::string& wh
   return std::string(kReceiptLines) + itemCondition + kReceiptJoins + where;
 }
 
-// Items with stock rows in the depot, then (unless EmptyRem closes it) the
-// items without any stock row there up to the date, at catalogue prices.
-const char* const kSearchItemColumns =
-    R"(A.IDKEY as IDCOMMODITY, CT.TEXT as GROUPTEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
+// Items with stock rows in the depot, one row per stock row group as
+// SP_QUICK_REMAINDER gives them (the sum of a group of equal prices, date,
+// colour, barcode and attributes, where it is not 0), and, unless EmptyRem
+// closes it, once each item without any stock row there up to the date, at
+// catalogue prices with quantity 1.
+//
+// The stock rows are read here and not through the procedure, which has no
+// item argument and would sum the whole depot on every search; and both kinds
+// of hits come from one pass over the items, so a name search reads the item
+// table once. SearchItems narrows the items by the indexes of a code or
+// barcode before the search condition is applied.
+const char* const kItemsInDepotSelect =
+    R"(select A.IDKEY as IDCOMMODITY, CT.TEXT as GROUPTEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
   A.GROUPABC, A.GROUPXYZ, A.CODE1, A.CODE2, A.TEXT, A.PROPERTYTEXT, A.IDMEASURE,
   A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.GROUPABC as GROUPABC1, A.GROUPXYZ as GROUPXYZ1,
-  )";
-
-std::string ItemsInDepotSelect() {
-  return std::string("select ") + kSearchItemColumns +
-         R"(rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE, rem.PARAM1, rem.PARAM2,
-  rem.QUANTITY, A.IDCLASS
-from COMMODITY A
-join SP_QUICK_REMAINDER(:IDDEPOT, :IDSCHEME, :IDDATE, :LSHOWDISCOUNT) rem on A.IDKEY = rem.IDCOMMODITY
-left join DEPOT Dep on Dep.IDKEY = rem.IDDEPOT
-join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE @@CommodityType%@ @@SearchMacro%@ @@PriceFilter%@
+  cast(iif(count(rem.IDKEY) = 0, A.DELIVERYPRICE, rem.COSTPRICE) as numeric(18,3)) as COSTPRICE,
+  cast(iif(count(rem.IDKEY) = 0, A.SALEPRICES, rem.SALEPRICE) as numeric(18,3)) as SALEPRICE,
+  rem.USEBYDATE,
+  cast(iif(count(rem.IDKEY) = 0, 0, rem.IDCOLOR) as integer) as IDCOLOR,
+  cast(iif(count(rem.IDKEY) = 0, A.BARCODE, rem.BARCODE) as varchar(50)) as BARCODE,
+  cast(rem.PARAM1 as varchar(50)) as PARAM1, cast(rem.PARAM2 as numeric(18,3)) as PARAM2,
+  cast(iif(count(rem.IDKEY) = 0, 1, sum(rem.QUANTITY_REM)) as numeric(18,6)) as QUANTITY, A.IDCLASS
+from @@SearchItems%COMMODITY A@
+left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
+left join REMAINDER_QUICK rem on rem.IDCOMMODITY = A.IDKEY and rem.IDDEPOT = :IDDEPOT
+  and rem.IDDATE <= coalesce(:IDDATE, current_date)
+where CT.IDKEY is not null and (rem.IDKEY is null or 1=1 @@CommodityType%@) @@SearchMacro%@ @@PriceFilter%@
   and @@sidclass%coalesce(a.idclass,0) in (0)@
-union all
-select )" + kSearchItemColumns +
-         R"(rem.DELIVERYPRICE, rem.SALEPRICES, cast(null as date), 0, rem.BARCODE, cast(null as varchar(50)),
-  cast(null as numeric(18,3)), cast(1 as numeric(18,6)), A.IDCLASS
-from COMMODITY A
-join COMMODITY rem on A.IDKEY = rem.IDKEY and @@sidclass%coalesce(a.idclass,0) in (0)@ @@EmptyRem%@
-join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
-  and not exists (select 1 from REMAINDER_QUICK q
-                   where q.IDCOMMODITY = a.IDKEY and q.IDDEPOT = :iddepot and q.IDDATE <= :IDDATE)
-  @@SearchMacro%@ @@PriceFilter%@)";
-}
+group by A.IDKEY, CT.TEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE, A.GROUPABC, A.GROUPXYZ, A.CODE1, A.CODE2,
+  A.TEXT, A.PROPERTYTEXT, A.IDMEASURE, A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.DELIVERYPRICE,
+  A.SALEPRICES, A.BARCODE, A.IDCLASS, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE,
+  rem.PARAM1, rem.PARAM2
+having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0)";
 
 // Catalogue items with their prices in the document's currency and their
 // stock in the company's depots.
@@ -210,7 +215,7 @@ const char* const kItemsInCurrencySelect =
   (select sum(r.QUANTITY_REM) from REMAINDER_QUICK r
     where r.IDCOMMODITY = A.IDKEY and r.IDCOMPANY = :IDCOMPANY and @@MacroDepotList%0=0@) as QUANTITY,
   Ref5.RATEAMOUNT, A.IDCLASS
-from COMMODITY A
+from @@SearchItems%COMMODITY A@
 left join SP_GET_RATE_FULL(A.IDCURRENCY, :IDCURRENCY, :IDDATE, :IDCOMPANY) Ref5 on 0=0
 left join SUPPLIER Sup on Sup.IDKEY = A.IDSUPPLIER
 join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
@@ -354,7 +359,7 @@ void TUniMainModule::SetupReceiptStatements() {
 }
 
 void TUniMainModule::SetupItemSearchStatements() {
-  ItemsSearch_Inv.SetSelectSQL(ItemsInDepotSelect());
+  ItemsSearch_Inv.SetSelectSQL(kItemsInDepotSelect);
   for (const char* name : {"html_saleprice", "html_quantity", "html_idcolor", "html_text"})
     ItemsSearch_Inv.AddCalculatedField(name, db::FieldType::String, 100);
   ItemsSearch_Inv.OnCalcFields = [this](db::DataSet& d) { ItemsSearch_InvCalcFields(d); };

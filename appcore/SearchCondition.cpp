@@ -155,3 +155,14 @@ std::string MakeSearchCondition(const std::string& text) {
   if (condition.empty()) condition = FieldCondition(condition, " a.Text", text, true, KindContains, RuleAny);
   return condition.empty() ? "" : " and (" + condition + ")";
 }
+
+std::string MakeSearchItems(const std::string& text) {
+  // A weight barcode asks for a code alone, which the index serves as it is;
+  // a text with anything but digits asks for the name, which no index serves.
+  if (text.empty() || IsWeightBarcode(text) || !IsDigitsOnly(text)) return "COMMODITY A";
+  const std::string value = Quoted(text);
+  return "(select IDKEY from COMMODITY where CODE1 = " + value +
+         "\n  union select IDKEY from COMMODITY where BARCODE = " + value +
+         "\n  union select IDCOMMODITY from COMMODITY_BARCODE where BARCODE = " + value +
+         ") hit\njoin COMMODITY A on A.IDKEY = hit.IDKEY";
+}

@@ -12,6 +12,12 @@
 
 // " and ..." or the empty text.
 std::string MakeSearchCondition(const std::string& text);
+// The head of the item search's FROM: the item table as alias A. A text that
+// can only be a code or a barcode reaches its items through the indexes of
+// those columns (the keys of the three look-ups joined to A); any other text
+// needs every item. Always a superset of the items the condition of the same
+// text lets through, so the condition still decides which are hits.
+std::string MakeSearchItems(const std::string& text);
 
 // Begins with "29" and is exactly 13 characters long.
 bool IsWeightBarcode(const std::string& text);

@@ -86,9 +86,9 @@ bool TSearchFrame::Search(const std::string& text) {
   db::DataSet& hits = module.ItemsSearch_Inv;
   CloseDataSetList({&hits});
   hits.SetMacro("SearchMacro", MakeSearchCondition(text));
+  hits.SetMacro("SearchItems", MakeSearchItems(text));
   hits.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
   hits.ParamByName("IDDepot").SetAsInteger(module.POSSetting->CurrrentDepot);
-  hits.ParamByName("IDScheme").SetAsInteger(kScheme);
   hits.SetMacro("EmptyRem", FDocType == dtInventory ? "" : " and 1=0");
   SearchText->SetText("");
   return ReopenDataSetList({&hits});

@@ -145,6 +145,7 @@ void TmdlInvoice01Data::SearchTextKeyUp(webui::Control&, int key, webui::ShiftSt
   db::DataSet& header = module.Invoice01;
   if (!header.Active() || header.IsEmpty()) return;
   hits.SetMacro("SearchMacro", MakeSearchCondition(text));
+  hits.SetMacro("SearchItems", MakeSearchItems(text));
   hits.ParamByName("IDDate").SetValue(header.FieldByName("IDDATE").Value());
   hits.ParamByName("IDCompany").SetValue(header.FieldByName("IDCOMPANY").Value());
   hits.ParamByName("IDCurrency").SetAsString("UAH");

@@ -49,10 +49,10 @@ class ItemSearch : public testing::Test {
   db::DataSet& Search(const std::string& text, const char* emptyRem) {
     db::DataSet& s = m->ItemsSearch_Inv;
     s.SetMacro("SearchMacro", MakeSearchCondition(text));
+    s.SetMacro("SearchItems", MakeSearchItems(text));
     s.SetMacro("EmptyRem", emptyRem);
     s.ParamByName("IDDate").SetValue(Today());
     s.ParamByName("IDDepot").SetValue(db::Variant{std::int64_t{m->POSSetting->CurrrentDepot}});
-    s.ParamByName("IDScheme").SetAsInteger(67);
     EXPECT_TRUE(ReopenDataSetList({&s}));
     return s;
   }
@@ -60,6 +60,7 @@ class ItemSearch : public testing::Test {
   db::DataSet& ReceiptSearch(const std::string& text, const std::string& currency = "UAH") {
     db::DataSet& s = m->ItemsSearch_Inv01;
     s.SetMacro("SearchMacro", MakeSearchCondition(text));
+    s.SetMacro("SearchItems", MakeSearchItems(text));
     s.ParamByName("IDDate").SetValue(Today());
     s.ParamByName("IDCompany").SetAsInteger(1);
     s.ParamByName("IDCurrency").SetAsString(currency);
