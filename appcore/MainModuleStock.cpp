@@ -189,7 +189,8 @@ group by A.IDKEY, CT.TEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE, A.GROUPABC, A.G
 having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0)";
 
 // Catalogue items with their prices in the document's currency and their
-// stock in the company's depots.
+// stock in the company's depots. The items are narrowed before the rate
+// procedure is joined, which then runs for the hits only.
 const char* const kItemsInCurrencySelect =
     R"(select CT.TEXT as GROUPTEXT, A.IDKEY, A.IDKEY as IDCOMMODITY, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
   A.CODE1, A.ZED, A.CODE2, A.BARCODE, A.TEXT, A.TEXTADD, A.PROPERTYTEXT, A.PROPERTYTEXTADD, A.IDMEASURE,
@@ -216,11 +217,11 @@ const char* const kItemsInCurrencySelect =
     where r.IDCOMMODITY = A.IDKEY and r.IDCOMPANY = :IDCOMPANY and @@MacroDepotList%0=0@) as QUANTITY,
   Ref5.RATEAMOUNT, A.IDCLASS
 from @@SearchItems%COMMODITY A@
-left join SP_GET_RATE_FULL(A.IDCURRENCY, :IDCURRENCY, :IDDATE, :IDCOMPANY) Ref5 on 0=0
-left join SUPPLIER Sup on Sup.IDKEY = A.IDSUPPLIER
 join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
   and not exists (select 1 from SP_GETALLCHILD(0, 1) g where g.IDCOMMODITYTREE = CT.IDKEY)
   and @@CommodityType%0=0@ and @@sidclass%coalesce(a.idclass,0) in (0)@ @@SearchMacro%@
+left join SP_GET_RATE_FULL(A.IDCURRENCY, :IDCURRENCY, :IDDATE, :IDCOMPANY) Ref5 on 0=0
+left join SUPPLIER Sup on Sup.IDKEY = A.IDSUPPLIER
 order by A.TEXT)";
 
 // The sum at sale prices of a document's lines, stored in its header.

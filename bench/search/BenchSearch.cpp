@@ -33,16 +33,23 @@ constexpr int kRounds = 9;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(int rounds, const std::function<void()>& f) {
-  f();  // warms the page cache and the statement cache
-  std::vector<double> t;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    f();
-    t.push_back(Ms(Clock::now() - start));
+// Median milliseconds of each task, the tasks taking turns in every round so
+// that they share whatever else the machine does.
+std::vector<double> Medians(int rounds, const std::vector<std::function<void()>>& tasks) {
+  for (const auto& f : tasks) f();  // warms the page cache and the statement cache
+  std::vector<std::vector<double>> times(tasks.size());
+  for (int i = 0; i < rounds; ++i)
+    for (std::size_t t = 0; t < tasks.size(); ++t) {
+      const auto start = Clock::now();
+      tasks[t]();
+      times[t].push_back(Ms(Clock::now() - start));
+    }
+  std::vector<double> medians;
+  for (auto& t : times) {
+    std::sort(t.begin(), t.end());
+    medians.push_back(t[t.size() / 2]);
   }
-  std::sort(t.begin(), t.end());
-  return t[t.size() / 2];
+  return medians;
 }
 
 // Goods 100000..199999: code = key, a 13-digit barcode, a name with "кола"
@@ -82,7 +89,7 @@ void Exec(TUniMainModule& m, const std::string& sql) {
 
 struct Search {
   TUniMainModule& m;
-  db::DataSet& before;  // the statements as they were
+  db::DataSet& before, &receiptBefore;  // the statements as they were
 
   // The stock search as the search frame opens it; `current` false runs the
   // statements as they were. Returns the number of hits.
@@ -99,11 +106,11 @@ struct Search {
     return s.RecordCount();
   }
 
-  int Receipt(const std::string& text) {
-    db::DataSet& s = m.ItemsSearch_Inv01;
+  int Receipt(const std::string& text, bool current = true) {
+    db::DataSet& s = current ? m.ItemsSearch_Inv01 : receiptBefore;
     CloseDataSetList({&s});
     s.SetMacro("SearchMacro", MakeSearchCondition(text));
-    s.SetMacro("SearchItems", MakeSearchItems(text));
+    if (current) s.SetMacro("SearchItems", MakeSearchItems(text));
     s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
     s.ParamByName("IDCompany").SetAsInteger(1);
     s.ParamByName("IDCurrency").SetAsString("UAH");
@@ -147,57 +154,71 @@ int main() {
     std::fflush(stdout);
     Exec(m, kFill);
 
-    db::DataSet before;
-    before.SetDatabase(&m.webdatabase);
-    before.SetTransaction(&m.TrRead);
-    before.SetBigIntAsDecimal(true);
+    db::DataSet before, receiptBefore;
+    for (db::DataSet* ds : {&before, &receiptBefore}) {
+      ds->SetDatabase(&m.webdatabase);
+      ds->SetTransaction(&m.TrRead);
+      ds->SetBigIntAsDecimal(true);
+    }
     before.SetSelectSQL(itemsearch::kReferenceInDepot);
-    Search search{m, before};
+    receiptBefore.SetSelectSQL(itemsearch::kReferenceInCurrency);
+    Search search{m, before, receiptBefore};
 
+    // Each search: what it is, how it runs now, how it ran before.
     struct Case {
       const char* what;
-      std::string text;
-      bool stockOnly;
+      std::function<int()> now, before;
     };
-    const Case keyed[] = {
-        {"code, transfer", "150123", true},
-        {"code, inventory", "150123", false},
-        {"main barcode, transfer", std::to_string(4800000000000LL + 50123 * 7), true},
-        {"extra barcode, inventory", "2200000050120", false},
-        {"weight barcode, inventory", "2900042012345", false},
+    const auto inDepot = [&](std::string text, bool stockOnly) -> Case {
+      return {"", [&search, text, stockOnly] { return search.InDepot(text, stockOnly); },
+              [&search, text, stockOnly] { return search.InDepot(text, stockOnly, false); }};
+    };
+    const auto receipt = [&](std::string text) -> Case {
+      return {"", [&search, text] { return search.Receipt(text); },
+              [&search, text] { return search.Receipt(text, false); }};
+    };
+    const auto named = [](const char* what, Case c) {
+      c.what = what;
+      return c;
     };
     const std::string fragment = "кола";
-    const double bare = Median(kRounds, [&] { BareScan(m, fragment); });
-    std::printf("bare containing scan of %d goods for '%s': %.2f ms (%d rows)\n", kGoods, fragment.c_str(), bare,
-                BareScan(m, fragment));
+    const std::vector<Case> keyed = {
+        named("code, transfer", inDepot("150123", true)),
+        named("code, inventory", inDepot("150123", false)),
+        named("main barcode, transfer", inDepot(std::to_string(4800000000000LL + 50123 * 7), true)),
+        named("extra barcode, inventory", inDepot("2200000050120", false)),
+        named("weight barcode, inventory", inDepot("2900042012345", false)),
+        named("code, goods receipt", receipt("150123")),
+    };
+    const std::vector<Case> byName = {
+        named("name, transfer", inDepot(fragment, true)),
+        named("name, inventory", inDepot(fragment, false)),
+        named("name, goods receipt", receipt(fragment)),
+    };
 
     double worstKeyed = 0;
     for (const Case& c : keyed) {
-      const double now = Median(kRounds, [&] { search.InDepot(c.text, c.stockOnly); });
-      const double was = Median(3, [&] { search.InDepot(c.text, c.stockOnly, false); });
-      std::printf("%-28s %7.2f ms, %d hits (before: %.2f ms, %d hits; goal <= 5 ms)\n", c.what, now,
-                  search.InDepot(c.text, c.stockOnly), was, search.InDepot(c.text, c.stockOnly, false));
-      worstKeyed = std::max(worstKeyed, now);
+      const auto t = Medians(kRounds, {[&] { c.now(); }});
+      const auto was = Medians(3, {[&] { c.before(); }});
+      std::printf("%-26s %8.2f ms, %d hits (before: %.2f ms, %d hits; goal <= 5 ms)\n", c.what, t[0], c.now(), was[0],
+                  c.before());
+      worstKeyed = std::max(worstKeyed, t[0]);
     }
-    const double receiptCode = Median(kRounds, [&] { search.Receipt("150123"); });
-    std::printf("%-28s %7.2f ms, %d hits (goal <= 5 ms)\n", "code, goods receipt", receiptCode,
-                search.Receipt("150123"));
-    worstKeyed = std::max(worstKeyed, receiptCode);
 
+    std::vector<std::function<void()>> tasks = {[&] { BareScan(m, fragment); }};
+    for (const Case& c : byName) tasks.push_back([&c] { c.now(); });
+    const auto t = Medians(kRounds, tasks);
+    const double bare = t[0];
+    std::printf("bare containing scan of %d goods for '%s': %.2f ms, %d rows\n", kGoods, fragment.c_str(), bare,
+                BareScan(m, fragment));
     double worstName = 0;
-    for (bool stockOnly : {true, false}) {
-      const double now = Median(kRounds, [&] { search.InDepot(fragment, stockOnly); });
-      const double was = Median(3, [&] { search.InDepot(fragment, stockOnly, false); });
-      std::printf("name, %-22s %7.2f ms, %d hits, %.2fx the bare scan (before: %.2f ms, %.2fx)\n",
-                  stockOnly ? "transfer" : "inventory", now, search.InDepot(fragment, stockOnly), now / bare, was,
-                  was / bare);
-      worstName = std::max(worstName, now);
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+      const Case& c = byName[i];
+      const auto was = Medians(3, {[&] { c.before(); }});
+      std::printf("%-26s %8.2f ms, %d hits, %.2fx the bare scan (before: %.2f ms, %d hits, %.2fx)\n", c.what,
+                  t[i + 1], c.now(), t[i + 1] / bare, was[0], c.before(), was[0] / bare);
+      worstName = std::max(worstName, t[i + 1]);
     }
-    const double receiptName = Median(kRounds, [&] { search.Receipt(fragment); });
-    std::printf("name, %-22s %7.2f ms, %d hits, %.2fx the bare scan\n", "goods receipt", receiptName,
-                search.Receipt(fragment), receiptName / bare);
-    worstName = std::max(worstName, receiptName);
-
     std::printf("slowest code or barcode search: %.2f ms (goal <= 5 ms)\n", worstKeyed);
     std::printf("ratio slowest name search / bare containing scan: %.2f (goal <= 1.2)\n", worstName / bare);
   } catch (const std::exception& e) {

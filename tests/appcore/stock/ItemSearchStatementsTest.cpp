@@ -106,7 +106,7 @@ class ItemSearchStatements : public testing::Test {
       reference->SetBigIntAsDecimal(true);
     }
     inDepot.SetSelectSQL(itemsearch::kReferenceInDepot);
-    inCurrency.SetSelectSQL(itemsearch::ReferenceInCurrency(m->ItemsSearch_Inv01.SelectSQL()));
+    inCurrency.SetSelectSQL(itemsearch::kReferenceInCurrency);
   }
 
   void Give(db::DataSet& s, const std::string& text, const char* emptyRem, bool current) {
