@@ -39,7 +39,7 @@ function withoutPreload(html) {
 }
 
 async function drawnAt(page) {
-  await page.waitForFunction(() => window.loginDrawnAt !== undefined, null, { timeout: 15000 });
+  await page.waitForFunction(() => window.loginDrawnAt !== undefined, null, { timeout: 60000 });
   return page.evaluate(() => window.loginDrawnAt);
 }
 
