@@ -113,6 +113,10 @@ constexpr LangEntry kUkrainian[] = {
     {"posnameisempty", "Помилка! В налаштуваннях не вказано і`мя терміналу!"},
     {"opensaleshiftnotfound", "Помилка! Відкрийте торгову зміну на основновному терміналі!"},
     {"opensaleshiftistoolong", "Помилка! Зміна триває більше 24 годин. Необхідно закрити зміну на основному терміналі!"},
+    {"docnodepotin", "Документ не збережено: вкажіть, куди переміщується товар."},
+    {"docnosupplier", "Документ не збережено: вкажіть постачальника."},
+    {"connectionlost", "Немає зв'язку з базою даних. Спробуйте ще раз за хвилину."},
+    {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -206,6 +210,10 @@ constexpr LangEntry kHungarian[] = {
     {"posnameisempty", "Hiba! A terminálnév nincs megadva a beállításokban!"},
     {"opensaleshiftnotfound", "Hiba! Nyiss kereskedési műszakot a főterminálon!"},
     {"opensaleshiftistoolong", "Hiba! A műszak több mint 24 óráig tart. Le kell zárni a műszakot a főterminálon!"},
+    {"docnodepotin", "A bizonylat nincs mentve: adja meg a fogadó raktárt."},
+    {"docnosupplier", "A bizonylat nincs mentve: adja meg a beszállítót."},
+    {"connectionlost", "Nincs kapcsolat az adatbázissal. Próbálja újra egy perc múlva."},
+    {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -287,6 +295,10 @@ constexpr LangEntry kEnglish[] = {
     {"posnameisempty", "Error! POS name is empty!"},
     {"opensaleshiftnotfound", "Error! Active saleshift is not found!"},
     {"opensaleshiftistoolong", "Error! The saleshift has been running for more than 24 hours. To continue work, it is necessary to close the current shift and open a new one. Use the Close Change command."},
+    {"docnodepotin", "The document is not saved: choose the depot the goods go to."},
+    {"docnosupplier", "The document is not saved: choose the supplier."},
+    {"connectionlost", "No connection to the database. Please try again in a minute."},
+    {"connectionrestored", "The connection to the database was lost and has been restored. Please check your last action."},
     {"Reason", "Reason "},
     {"AFTERBILL", "Close bill"},
     {"DEVINVOICE", "Devide bill"},

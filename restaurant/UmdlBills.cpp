@@ -58,8 +58,7 @@ void TmdlBills::GridBillsClick(webui::Control&) {
   const int bill = bills.FieldByName("IDKEY").AsInteger();
   const int table = bills.FieldByName("XF_TABLE").AsInteger();
   const int seat = bills.FieldByName("XF_CHAIR").AsInteger();
-  if (module.CheckLockBill(bill, table, seat)) {
-    mdlSale()->OpenBill(bill, table, seat);
+  if (module.CheckLockBill(bill, table, seat) && mdlSale()->OpenBill(bill, table, seat)) {
     mdlSale()->ShowPage();
   } else {
     webui::ShowMessage("Помилка! Інший користувач редагує дані!");

@@ -173,7 +173,7 @@ void TmdlSale::DescribeBillMenu() {
 
 // ---- opening a bill
 
-void TmdlSale::OpenBill(int GIDkey, int GTable, int GChair) {
+bool TmdlSale::OpenBill(int GIDkey, int GTable, int GChair) {
   TUniMainModule& module = *UniMainModule();
   db::DataSet& header = module.Doctitle;
   header.Close();
@@ -187,7 +187,9 @@ void TmdlSale::OpenBill(int GIDkey, int GTable, int GChair) {
   header.ParamByName("xf_chair").SetAsInteger(GChair);
   header.ParamByName("idCashjornal")
       .SetValue(module.xc_cashjornal.Active() ? module.xc_cashjornal.FieldByName("IDKEY").Value() : db::Variant{});
-  ReopenDataSetList({&header, &module.DocInside});
+  // The unique open-seat index or the bill lock refuses a session that lost
+  // the race for an empty table; the failure is in the log already.
+  if (!ReopenDataSetList({&header, &module.DocInside})) return false;
 
   const bool hasBill = header.Active() && !header.IsEmpty();
   module.xf_groups.ParamByName("idinvoice").SetValue(hasBill ? header.FieldByName("idkey").Value() : db::Variant{});
@@ -200,6 +202,7 @@ void TmdlSale::OpenBill(int GIDkey, int GTable, int GChair) {
 
   ShowSalePage(0);
   SetCaption(hasBill ? header.FieldByName("TableName").AsString() : std::string());
+  return true;
 }
 
 // ---- showing and laying out

@@ -22,8 +22,10 @@ class TmdlSale : public webui::Form {
   TmdlSale();
 
   // Opens a bill (BillOfTableSeat: the open bill of table and seat, created
-  // when there is none; otherwise the key of an existing bill).
-  void OpenBill(int GIDkey, int GTable, int GChair);
+  // when there is none; otherwise the key of an existing bill). False when
+  // the bill could not be opened (another session created or took it in the
+  // meantime); the screen is then left as it was.
+  bool OpenBill(int GIDkey, int GTable, int GChair);
   void RotateScreen(int HV);
   void DepotFill(db::DataSet& ADataset, const std::string& FieldID, const std::string& FieldText);
   void TreeFill(webui::NestedList* ATreeView, db::DataSet& ADataset, const std::string& FieldID,

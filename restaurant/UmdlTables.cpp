@@ -170,10 +170,13 @@ void TmdlTables::TableClick(webui::Control& Sender) {
       seat = module.ChiarSQL.FieldByName("IDCHAIR").AsInteger();
   }
 
-  if (module.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat)) {
-    mdlSale()->OpenBill(TUniMainModule::BillOfTableSeat, table, seat);
+  if (module.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat) &&
+      mdlSale()->OpenBill(TUniMainModule::BillOfTableSeat, table, seat)) {
     mdlSale()->ShowPage();
   } else {
+    // Also when another waiter created the seat's bill between the check and
+    // the opening: the tables show it taken.
     webui::ShowMessage(kBillHeldElsewhere);
+    UpdateTables();
   }
 }

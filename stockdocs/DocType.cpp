@@ -67,3 +67,9 @@ std::string DocHeaderKeyField(int docType) {
   const DocSets* sets = SetsOf(docType);
   return sets ? sets->headerKeyField : "";
 }
+
+std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty) {
+  if (docType == dtTransfer && isEmpty("IDDEPOTIN")) return "docnodepotin";
+  if (docType == dtReceipt && isEmpty("IDSUPPLIER")) return "docnosupplier";
+  return {};
+}

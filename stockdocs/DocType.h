@@ -4,6 +4,7 @@
 // sets of its kind here.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace db {
@@ -34,3 +35,9 @@ std::string DocCaptionKey(int docType);
 
 // Name of the single line's link to its document header.
 std::string DocHeaderKeyField(int docType);
+
+// The translation key of the message for a new header that may not be saved
+// yet, or empty: a transfer needs its receiving depot and a goods receipt its
+// supplier, since the document lists join them and would never show the
+// document again. `isEmpty` answers for a field of the header.
+std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty);

@@ -3,6 +3,7 @@
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
 #include "platform/webui/DbDataAdapter.h"
+#include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
 #include "stockdocs/DocType.h"
 
@@ -128,11 +129,20 @@ void TfrmDocList::UnimFormShow(webui::Control&) {
   UnimBitBtn2->SetCaption(GetLangText("cancel"));
 }
 
-// A post that the database refuses raises from here: the dialog stays open
-// with the record still inserted, to be corrected or cancelled.
+// A header that lacks what its list needs, or that the database refuses, is
+// not saved: the dialog stays open with the record still inserted, to be
+// corrected or cancelled.
 void TfrmDocList::UnimBitBtn1Click(webui::Control&) {
   db::DataSet* header = GetFBDataSet();
-  if (header && Editing(*header)) header->Post();
+  if (header && Editing(*header)) {
+    const std::string missing =
+        MissingHeaderEntry(FDocType, [header](const char* field) { return header->FieldByName(field).IsNull(); });
+    if (!missing.empty()) {
+      webui::ShowMessage(GetLangText(missing));
+      return;
+    }
+    header->Post();
+  }
   SetModalResult(webui::mrOk);
 }
 

@@ -104,6 +104,27 @@ test('a bill open in one browser is refused in another', { timeout: 60000 }, asy
   await second.context().close();
 });
 
+// The lock check finds the seat free, but another waiter's bill is already
+// there when the bill is opened: the unique open-seat index refuses the
+// second bill. A bill the check cannot see (its depot is gone) stands in for
+// one created between the check and the opening.
+test('a waiter who loses the race for an empty table sees the lock message and stays at the tables', { timeout: 120000 }, async () => {
+  const app = await server({}, [
+    "insert into invoice03 (idkey, idparent, iddepot, idcashjornal, idsave, idclass, xf_table, xf_chair, iddate, username)" +
+      " values (9901, 9901, 999, 2, 0, 1, 106, -1, current_date, 'Марія Шевченко')",
+  ]);
+  const page = await openPage(env.browser, app.url, phone);
+  await tablesOf(page, '2222');
+  await table(page, 'Барна стійка').click();
+  assert.match(await messageBox(page), /^Помилка! Інший користувач редагує дані!/);
+  assert.equal(await page.locator('.wu-form.wu-top').getAttribute('data-name'), 'mdlTables');
+  await assert.rejects(page.locator('ion-alert.wu-box:not(.overlay-hidden)').waitFor({ timeout: 1000 }), 'no second message');
+  assert.ok(await table(page, 'Стіл 1').isVisible(), 'the tables are shown');
+  await table(page, 'Стіл 3').click();
+  await page.waitForSelector('.wu-form.wu-top[data-name="mdlChiar"]');
+  await page.context().close();
+});
+
 test('open bills list the shift\'s bills; a tap opens one', { timeout: 60000 }, async () => {
   const app = await server();
   const page = await openPage(env.browser, app.url, tablet);

@@ -264,6 +264,45 @@ test('a goods receipt: prices are checked, a line is added and edited', { timeou
   await page.context().close();
 });
 
+// A message box that is shown fully inside the viewport; its text.
+async function visibleMessage(page) {
+  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden) .alert-wrapper');
+  await box.waitFor();
+  const r = await box.boundingBox();
+  const v = page.viewportSize();
+  assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= v.width && r.y + r.height <= v.height, 'message inside the viewport');
+  return messageBox(page);
+}
+
+test('a transfer without a receiving depot and a receipt without a supplier are not saved', { timeout: 120000 }, async () => {
+  for (const viewport of [phone, tablet]) {
+    const page = await stockPage(viewport);
+    await tap(page, 'UnimBitBtn2');
+    await onForm(page, 'mdlDocList');
+    const before = await rows(page, 'DBListDoc').count();
+    await titleButton(page, 1);
+    await onForm(page, 'frmDocList');
+    await tap(page, 'UnimBitBtn1');
+    assert.match(await visibleMessage(page), /^Документ не збережено: вкажіть, куди переміщується товар\./);
+    await onForm(page, 'frmDocList');
+    await tap(page, 'UnimBitBtn2');
+    await onForm(page, 'mdlDocList');
+    assert.equal(await rows(page, 'DBListDoc').count(), before, 'nothing stored');
+
+    await top(page).locator('.wu-close').click();
+    await onForm(page, 'MainmForm');
+    await tap(page, 'Inv01List');
+    await onForm(page, 'mdlDocList');
+    await titleButton(page, 1);
+    await onForm(page, 'frmDocList');
+    await control(page, 'FldSet_4_Supplier').locator('select').selectOption('');
+    await tap(page, 'UnimBitBtn1');
+    assert.match(await visibleMessage(page), /^Документ не збережено: вкажіть постачальника\./);
+    await onForm(page, 'frmDocList');
+    await page.context().close();
+  }
+});
+
 test('a cancelled header writes nothing and opens no contents', { timeout: 60000 }, async () => {
   const page = await stockPage(phone);
   await tap(page, 'Inv01List');

@@ -100,13 +100,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey)
 
 TEST(LangText, SectionsHoldTheirDistinctKeys)
 {
-    EXPECT_EQ(DistinctKeys(kUkr).size(), 98u);
-    EXPECT_EQ(DistinctKeys(kHun).size(), 90u);
-    EXPECT_EQ(DistinctKeys(kEng).size(), 110u);
+    EXPECT_EQ(DistinctKeys(kUkr).size(), 102u);
+    EXPECT_EQ(DistinctKeys(kHun).size(), 94u);
+    EXPECT_EQ(DistinctKeys(kEng).size(), 114u);
     std::set<std::string> all = DistinctKeys(kUkr);
     all.merge(DistinctKeys(kHun));
     all.merge(DistinctKeys(kEng));
-    EXPECT_EQ(all.size(), 130u);
+    EXPECT_EQ(all.size(), 134u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "stockdocs/DocType.h"
 #include "stockdocs/GridShares.h"
 #include "stockdocs/UfrmInv01DataEdit.h"
 
@@ -60,6 +61,24 @@ TEST(CheckReceiptLine, StopsAtTheFirstEntryThatFails) {
       {"quantity negative", Dec("18"), Dec("24.9"), Dec("-2"), ReceiptLineCheck::Quantity},
   };
   for (const CheckCase& c : cases) EXPECT_EQ(CheckReceiptLine(c.cost, c.sale, c.quantity), c.expected) << c.name;
+}
+
+// The header dialog refuses what the document lists could never show again.
+TEST(MissingHeaderEntry, TransferNeedsItsReceivingDepotAndReceiptItsSupplier) {
+  struct Case {
+    int docType;
+    const char* emptyField;  // nullptr: every field filled
+    std::string expected;
+  };
+  const Case cases[] = {
+      {dtTransfer, "IDDEPOTIN", "docnodepotin"},  {dtTransfer, "IDDEPOTOUT", ""},  {dtTransfer, nullptr, ""},
+      {dtReceipt, "IDSUPPLIER", "docnosupplier"}, {dtReceipt, "IDDEPOT", ""},      {dtReceipt, nullptr, ""},
+      {dtInventory, "IDDEPOT", ""},               {dtWriteOff, "IDDEPOT", ""},
+  };
+  for (const Case& c : cases) {
+    const auto isEmpty = [&c](const char* field) { return c.emptyField && std::string(field) == c.emptyField; };
+    EXPECT_EQ(MissingHeaderEntry(c.docType, isEmpty), c.expected) << c.docType << " " << (c.emptyField ? c.emptyField : "-");
+  }
 }
 
 }  // namespace
