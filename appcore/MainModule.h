@@ -16,6 +16,8 @@
 //   MainModuleStock.cpp       stock documents, goods receipts, item search
 #pragma once
 
+#include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -237,6 +239,14 @@ class TUniMainModule : public webui::MainModule {
   // Every query of the module, the private ones included.
   std::vector<db::Query*> AllQueries();
 
+  // ---- a broken business connection (MainModuleConnection.cpp)
+  // Before the user's next action, a connection that broke is made again and
+  // what was open is opened again; an action after this long without one
+  // first asks the server whether the connection still lives.
+  std::chrono::milliseconds ConnectionCheckAfter{5000};
+  // Shows a message of the module's own (the log takes it outside a session).
+  void TellUser(const std::string& text);
+
  private:
   // Wiring of the components (MainModuleComponents.cpp).
   void CreateComponents();
@@ -255,6 +265,25 @@ class TUniMainModule : public webui::MainModule {
 
   // Session facts.
   void ReadPreferenceCookies();
+
+  // A broken business connection (MainModuleConnection.cpp).
+  struct KeptDataSet {
+    db::DataSet* dataSet;
+    db::DataSetState state;
+    int recNo;
+    db::Variant key;                                          // IDKEY of its row, when it has one
+    std::vector<std::pair<std::string, db::Variant>> typed;  // the record being edited or inserted
+  };
+  void WatchConnection();
+  bool MendConnection();
+  bool ConnectionError(const std::exception& e);
+  bool Reconnect();
+  std::vector<KeptDataSet> KeepOpenDataSets();
+  void RestoreDataSets(const std::vector<KeptDataSet>& kept);
+  bool connectionLost_ = false;
+  std::chrono::steady_clock::time_point lastAction_ = std::chrono::steady_clock::now();
+  std::vector<KeptDataSet> keptDataSets_;  // what waits for a server that did not answer yet
+  std::vector<db::DataSet*> openAtActionStart_;
 
   // Bill lock (MainModuleLogin.cpp).
   void ReleaseBillLock();

@@ -15,6 +15,7 @@ TUniMainModule::TUniMainModule() : SettingsFile(rtl::IniFileName()) {
 
 void TUniMainModule::CreateComponents() {
   WireTransactions();
+  WatchConnection();
 
   // name, reading / update transaction, auto-commit, member of the container
   DynSQL.SetName("DynSQL");

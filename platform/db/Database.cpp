@@ -120,12 +120,35 @@ std::exception_ptr Database::NotifyClosing() {
 
 void Database::Close() {
     if (!Connected()) return;
-    const std::exception_ptr failure = NotifyClosing();
+    std::exception_ptr failure = NotifyClosing();
     auto att = std::move(attachment_);
-    fb::Status st;
-    att->detach(&st);
-    att.release();  // detach released it
-    if (failure) std::rethrow_exception(failure);
+    try {
+        fb::Status st;
+        att->detach(&st);
+        att.release();  // detach released it
+    } catch (const Error& e) {
+        // A connection that is gone is closed for us; the interface is released.
+        if (!IsConnectionLost(e) && !failure) failure = std::current_exception();
+    }
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            if (!IsConnectionLost(e)) throw;
+        }
+    }
+}
+
+bool Database::Alive() {
+    if (!Connected()) return false;
+    try {
+        fb::Status st;
+        attachment_->ping(&st);
+        return true;
+    } catch (const Error& e) {
+        if (IsConnectionLost(e)) return false;
+        throw;
+    }
 }
 
 void Database::DropDatabase() {

@@ -52,10 +52,14 @@ public:
     std::string ParamValue(const std::string& name) const;
 
     bool Connected() const { return attachment_ != nullptr; }
+    // Asks the server whether the connection still lives; false when it is
+    // not connected or the connection is gone (see IsConnectionLost).
+    bool Alive();
     // Connects; does nothing when connected. Throws db::Error.
     void Open();
     // Closes every data set and query of the connection, rolls back its active
-    // transactions and disconnects. Does nothing when not connected.
+    // transactions and disconnects. Does nothing when not connected. A
+    // connection that is gone already closes without an error.
     void Close();
     // Creates the database file named by DatabaseName (dialect 3, default
     // character set UTF8 unless lc_ctype says otherwise) and stays connected.

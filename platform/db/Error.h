@@ -33,4 +33,10 @@ inline constexpr std::intptr_t isc_update_conflict_code = 335544451;
 // True when a no-wait statement met a row held by another transaction.
 bool IsLockConflict(const Error& e);
 
+// True when the connection itself is gone: the server shut down or restarted,
+// the attachment was killed, or the network broke. Nothing more can be done
+// on that connection; it has to be made again.
+bool IsConnectionLost(const Error& e);
+bool IsConnectionLost(const std::exception& e);
+
 }  // namespace db

@@ -4,6 +4,8 @@
 // freed, then OnDestroy fires and the module is freed.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <string>
 
 #include "platform/rtl/FormatSettings.h"
@@ -23,6 +25,13 @@ class MainModule {
   MainModule& operator=(const MainModule&) = delete;
 
   std::function<void(MainModule& sender)> OnCreate, OnDestroy;
+  // Before each event of the browser that does not run nested in a waiting
+  // handler: the module may mend its state first (a lost database
+  // connection); false drops the event.
+  std::function<bool(MainModule& sender)> OnBeforeEvent;
+  // An error that ended a handler: true when the module told the user in its
+  // own words; otherwise the framework shows the error's text.
+  std::function<bool(MainModule& sender, const std::exception& error)> OnHandlerError;
 
   // The session's client. A module without a session (a test, a tool) keeps
   // cookies of its own.

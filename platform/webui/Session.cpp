@@ -140,12 +140,17 @@ void Session::MainLoop() {
 void Session::RunTask(const std::function<void()>& task) {
   ++depth_;
   try {
-    task();
+    if (depth_ > 1 || !main_ || !main_->OnBeforeEvent || main_->OnBeforeEvent(*main_)) task();
   } catch (const SessionAbort&) {
     --depth_;
     throw;
   } catch (const std::exception& e) {
-    ShowError(e.what());
+    bool told = false;
+    try {
+      told = main_ && main_->OnHandlerError && main_->OnHandlerError(*main_, e);
+    } catch (const std::exception&) {
+    }
+    if (!told) ShowError(e.what());
   } catch (...) {
     ShowError("Unknown error");
   }
