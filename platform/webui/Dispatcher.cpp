@@ -19,7 +19,9 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
     const std::string& ev = msg["ev"].get_ref<const std::string&>();
     Control* c = session.FindControl(id);
     if (!c) return session.SendNow(Refusal("unknown control " + id));
-    if (!session.Reachable(*c)) return session.SendNow(Refusal("control not on the screen " + id));
+    if (!session.Reachable(*c))
+      return session.SendNow(Refusal(session.BoxOpen() ? "a message box is open " + id
+                                                       : "control not on the screen " + id));
     if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
     bool known = false;
     try {

@@ -115,6 +115,7 @@ void Session::Flush(bool answer) {
   bool full = fullResend_.exchange(false);
   nlohmann::json batch = TakeBatch(full);
   if (batch["ops"].empty() && !answer) return;
+  answerOwed_ = false;
   Send(batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 

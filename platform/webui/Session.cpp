@@ -139,6 +139,7 @@ void Session::MainLoop() {
 
 void Session::RunTask(const std::function<void()>& task) {
   ++depth_;
+  answerOwed_ = true;
   try {
     if (depth_ > 1 || !main_ || !main_->OnBeforeEvent || main_->OnBeforeEvent(*main_)) task();
   } catch (const SessionAbort&) {
@@ -170,14 +171,14 @@ void Session::ShowError(const std::string& text) {
 void Session::RunUntil(const std::function<bool()>& done) {
   while (!done()) {
     if (endReason_.load() != EndReason::None) throw SessionAbort{};
-    Flush();
+    Flush(answerOwed_);
     auto task = queue_.Wait();
     if (task) RunTask(*task);
   }
 }
 
 void Session::ProcessPending() {
-  Flush();
+  Flush(answerOwed_);
   while (auto task = queue_.TryTake()) {
     if (endReason_.load() != EndReason::None) break;
     RunTask(*task);
@@ -383,6 +384,7 @@ Control* Session::FindControl(const std::string& id) const {
 }
 
 bool Session::Reachable(const Control& c) const {
+  if (!boxes_.empty()) return false;
   Form* form = c.OwnerForm();
   if (!form) return false;
   auto it = std::find(stack_.begin(), stack_.end(), form);

@@ -142,9 +142,12 @@ class Session {
   // freed when no event is running any more.
   void Remove(std::unique_ptr<Control> c);
   Control* FindControl(const std::string& id) const;
-  // Whether events of this control may run now (its form is on the screen
-  // and not covered by a modal form).
+  // Whether events of this control may run now: no message box is open, and
+  // its form is on the screen and not covered by a modal form. While a
+  // handler waits in a box or a modal form, only that box's answer or that
+  // form's controls get through.
   bool Reachable(const Control& c) const;
+  bool BoxOpen() const { return !boxes_.empty(); }
 
   // Engine: the renderer reads these.
   const std::unordered_set<Control*>& Dirty() const { return dirty_; }
@@ -200,6 +203,9 @@ class Session {
   nlohmann::json display_;
   int screenWidth_ = 0, screenHeight_ = 0;
   int depth_ = 0;
+  // An event is running whose answer batch has not gone out yet; a handler
+  // that starts to wait sends it, so the browser lifts its tap mask.
+  bool answerOwed_ = false;
 };
 
 // The session's instance of form class T, created on first use; freed when

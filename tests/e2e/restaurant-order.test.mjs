@@ -183,3 +183,66 @@ test('the tree style walks the categories to a leaf and searches by three letter
   assert.equal(await field.inputValue(), '', 'the tree style empties the search field');
   await page.context().close();
 });
+
+// Answers every reason prompt that shows, one after the other; returns how many.
+async function answerPrompts(page, reason) {
+  let count = 0;
+  for (;;) {
+    const prompt = page.locator('ion-alert.wu-box:not(.overlay-hidden)').first();
+    try {
+      await prompt.waitFor({ timeout: 1500 });
+    } catch {
+      return count;
+    }
+    const id = await prompt.getAttribute('data-box');
+    const box = page.locator(`ion-alert.wu-box[data-box="${id}"]`);
+    await box.locator('textarea').fill(reason);
+    await box.locator('button.wu-box-ok').click();
+    await box.waitFor({ state: 'hidden' });
+    count++;
+  }
+}
+
+// Two taps on "Вилучити" before the reason prompt shows: the browser masks
+// the second one, and the server refuses one that slips through anyway.
+const secondTaps = [
+  ['a double tap', async (page) => {
+    await control(page, 'UnimBitBtn3').locator('ion-button, .wu-button-inner').first().dblclick();
+  }],
+  ['a second tap past the browser mask', async (page) => {
+    await page.evaluate(() => {
+      const el = document.querySelector('.wu-form.wu-top [data-name="UnimBitBtn3"]');
+      el.querySelector('ion-button, .wu-button-inner').click();
+      window.__webui.send({ t: 'ev', id: el.id, ev: 'click' });
+    });
+  }],
+];
+
+for (const [how, tapTwice] of secondTaps) {
+  test(`${how} on the cancel-line button cancels that line only`, { timeout: 60000 }, async () => {
+    const app = await server();
+    const page = await openPage(env.browser, app.url, phone);
+    await openTable(page, '2222', 'Барна стійка');
+    await order(page, 'Борщ', 'Борщ український з пампушками');
+    await order(page, 'Котлета', 'Котлета по-київськи');
+    await titleButton(page, 4);
+    await until(async () => (await rows(page, 'bGrid').count()) === 2, 'two lines');
+    const tapped = await rows(page, 'bGrid').first().innerText();
+    const kept = await rows(page, 'bGrid').nth(1).innerText();
+
+    await rows(page, 'bGrid').first().click();
+    await onTop(page, 'UnimBillrow');
+    await tapTwice(page);
+    const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)').first();
+    await box.waitFor();
+    const b = await box.boundingBox();
+    assert.ok(b && b.y >= 0 && b.y + b.height <= phone.height, 'the prompt is inside the screen');
+    assert.equal(await answerPrompts(page, 'гість пішов'), 1, 'one reason prompt');
+    await onTop(page, 'mdlSale');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await rows(page, 'bGrid').count(), 1, 'one line left');
+    assert.equal(await rows(page, 'bGrid').first().innerText(), kept);
+    assert.notEqual(kept, tapped);
+    await page.context().close();
+  });
+}

@@ -65,6 +65,11 @@ export function closeBox(id) {
   if (alert) alert.dismiss().catch(() => {}).finally(() => alert.remove());
 }
 
+// While a box is open only its own buttons take taps.
+export function anyBoxOpen() {
+  return open.size > 0;
+}
+
 export function closeAllBoxes() {
   for (const id of [...open.keys()]) closeBox(id);
   document.querySelectorAll('ion-alert.wu-box').forEach((a) => a.remove());

@@ -4,7 +4,7 @@
 // then resends the whole screen). It holds no business logic.
 import './ionic.js';
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
-import { showBox, closeBox, closeAllBoxes } from './boxes.js';
+import { showBox, closeBox, closeAllBoxes, anyBoxOpen } from './boxes.js';
 
 const start = window.WEBUI || {};
 const texts = start.messages || {};
@@ -19,6 +19,7 @@ const state = {
   everConnected: false,
   retryTimer: null,
   pending: 0,            // events sent and not yet answered by a batch
+  tapPending: false,     // a tap sent and not yet answered: further taps are masked
   waitTimer: null,
   display: { theme: 'neptune', phoneMode: 'big', tabletMode: 'big', loading: texts.loading || '' },
 };
@@ -28,10 +29,16 @@ root.className = 'wu-root';
 const overlay = document.createElement('div');
 overlay.className = 'wu-overlay';
 overlay.hidden = true;
+// Catches taps while the server has not answered the last one, so that a
+// double tap cannot act twice (the server refuses such taps as well).
+const tapMask = document.createElement('div');
+tapMask.className = 'wu-tapmask';
+tapMask.hidden = true;
 
 function init() {
   document.getElementById('wu-loading')?.remove();
   document.body.appendChild(root);
+  document.body.appendChild(tapMask);
   document.body.appendChild(overlay);
   applyDisplay(state.display);
   connect();
@@ -60,6 +67,7 @@ function connect() {
     if (state.socket !== ws) return;
     state.connected = false;
     state.socket = null;
+    answered();
     if (state.ended) return;
     showOverlay(recovery.error || '', recovery.retry || '');
     clearTimeout(state.retryTimer);
@@ -73,10 +81,19 @@ export function send(message) {
   return true;
 }
 
+// Events that act: a second one must wait for the answer to the first.
+const taps = new Set(['click', 'hold', 'rowclick', 'rowhold', 'disclose', 'item', 'titlebutton', 'close', 'dismiss']);
+
 // An event of a control; the loading message shows when the answer is slow.
 export function sendEvent(id, ev, data = {}) {
   if (!state.nodes.has(id)) return;  // a control that left the page (a blur after its form closed)
+  const tap = taps.has(ev);
+  if (!reachable(id) || (tap && state.tapPending)) return;
   if (!send({ t: 'ev', id, ev, ...data })) return;
+  if (tap) {
+    state.tapPending = true;
+    tapMask.hidden = false;
+  }
   if (ev === 'change' || ev === 'focus' || ev === 'blur') return;
   state.pending++;
   showMaskFor(id);
@@ -88,6 +105,22 @@ export function sendEvent(id, ev, data = {}) {
 
 export function sendAnswer(box, result, value) {
   send({ t: 'msg', id: box, result, value: value ?? '' });
+}
+
+// Whether the control may take events now: no message box is open and no
+// modal form lies above its form (the server applies the same rule).
+function reachable(id) {
+  if (anyBoxOpen()) return false;
+  let node = state.nodes.get(id);
+  while (node?.parent) node = state.nodes.get(node.parent);
+  const at = node ? state.stack.indexOf(node.id) : -1;
+  if (at < 0) return false;
+  return !state.stack.slice(at + 1).some((f) => state.nodes.get(f)?.modal);
+}
+
+function answered() {
+  state.tapPending = false;
+  tapMask.hidden = true;
 }
 
 function sendSize() {
@@ -106,6 +139,7 @@ function receive(text) {
   }
   if (msg.t === 'batch') {
     for (const op of msg.ops) runOp(op);
+    answered();
     state.pending = 0;
     document.body.classList.remove('wu-busy');
     hideMasks();
@@ -113,6 +147,7 @@ function receive(text) {
   } else if (msg.t === 'ended' || msg.t === 'invalid') {
     end(msg.text);
   } else if (msg.t === 'refused') {
+    answered();
     state.pending = Math.max(0, state.pending - 1);
     if (state.pending === 0) {
       document.body.classList.remove('wu-busy');

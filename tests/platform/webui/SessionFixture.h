@@ -57,6 +57,15 @@ class Recorder {
       return false;
     });
   }
+  // Waits (bounded) until pred holds for all messages received so far.
+  bool WaitMessages(const std::function<bool(const std::vector<nlohmann::json>&)>& pred) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return pred(messages_); });
+  }
+  std::vector<nlohmann::json> Messages() {
+    std::lock_guard lock(m_);
+    return messages_;
+  }
   void ClearMessages() {
     std::lock_guard lock(m_);
     messages_.clear();
@@ -91,6 +100,16 @@ inline bool HasOp(const nlohmann::json& m, const std::string& op) {
   for (auto& o : m["ops"])
     if (o.value("op", "") == op) return true;
   return false;
+}
+
+// The message boxes opened in these messages, in order.
+inline std::vector<nlohmann::json> OpenedBoxes(const std::vector<nlohmann::json>& messages) {
+  std::vector<nlohmann::json> boxes;
+  for (auto& m : messages)
+    if (HasOp(m, "msg"))
+      for (auto& op : m["ops"])
+        if (op.value("op", "") == "msg") boxes.push_back(op);
+  return boxes;
 }
 
 inline nlohmann::json Click(const std::string& id) {

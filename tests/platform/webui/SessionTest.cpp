@@ -30,6 +30,21 @@ class TDialog : public webui::Form {
   static inline int created = 0;
 };
 
+// A line editor: cancelling the line asks for a reason and waits.
+class TLineEditor : public webui::Form {
+ public:
+  TLineEditor() {
+    auto* cancel = AddNamed<webui::Button>("CancelLine");
+    cancel->OnClick = [this](webui::Control&) {
+      std::string reason;
+      if (webui::Prompt("Reason?", reason, webui::MsgType::Confirmation, webui::mbOKCancel, true) != webui::mrOk)
+        return;
+      gRec->Log("line cancelled");
+      SetModalResult(webui::mrOk);
+    };
+  }
+};
+
 class THiding : public webui::Form {
  public:
   THiding() {
@@ -56,6 +71,14 @@ class TMain : public webui::Form {
       webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo,
                         [](int r) { gRec->Log("answered " + std::to_string(r)); });
       gRec->Log("handler returned");
+    };
+    auto* line = AddNamed<webui::Button>("Line");
+    line->OnClick = [](webui::Control&) { webui::GetFormInstance<TLineEditor>()->ShowModal(); };
+    auto* cancelBill = AddNamed<webui::Button>("CancelBill");
+    cancelBill->OnClick = [](webui::Control&) {
+      webui::MessageDlg("Cancel the bill?", webui::MsgType::Confirmation, webui::mbYesNo, [](int r) {
+        if (r == webui::mrYes) gRec->Log("bill cancelled");
+      });
     };
     auto* wait = AddNamed<webui::Button>("Wait");
     wait->OnClick = [](webui::Control&) {
@@ -135,7 +158,7 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line", "CancelBill"}) ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -181,15 +204,60 @@ TEST_F(SessionTest, ConfirmationCallbackRunsAfterTheHandlerReturned) {
             std::find(log.begin(), log.end(), "answered 6"));
 }
 
-TEST_F(SessionTest, WaitingMessageLetsOtherEventsRunMeanwhile) {
+TEST_F(SessionTest, WhileAMessageWaitsOnlyItsAnswerRuns) {
   Send(Click(ids_["Wait"]));
   int box = BoxId();
-  Send(Click(ids_["Confirm"]));  // runs nested while the first handler waits
-  ASSERT_TRUE(rec_.WaitLog("handler returned"));
-  EXPECT_EQ(rec_.LogLines().back(), "handler returned");
+  Send(Click(ids_["Confirm"]));
+  auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  EXPECT_EQ(r.value("reason", ""), "a message box is open " + ids_["Confirm"]);
   Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
   ASSERT_TRUE(rec_.WaitLog("wait over"));
+  Send(Click(ids_["Confirm"]));
+  EXPECT_TRUE(rec_.WaitLog("handler returned"));
 }
+
+// A double tap reaches the server as two taps queued before the first one's
+// box shows: the second must not run while that box is open, whether the
+// handler waits in it or goes on in its callback.
+struct DoubleTap {
+  const char* dialogButton;  // opens the modal form that holds the button, if any
+  const char* button;
+  int answer;
+  const char* done;          // logged once per accepted answer
+};
+
+class DoubleTapTest : public SessionTest, public ::testing::WithParamInterface<DoubleTap> {};
+
+TEST_P(DoubleTapTest, ASecondTapWhileABoxIsOpenIsRefused) {
+  const DoubleTap& c = GetParam();
+  std::string id = ids_[c.button];
+  if (c.dialogButton) {
+    Send(Click(ids_[c.dialogButton]));
+    auto m = rec_.WaitMessage([&](const nlohmann::json& m) { return !FindId(m, c.button).empty(); });
+    id = FindId(m, c.button);
+  }
+  Send(Click(id));
+  Send(Click(id));
+  // The fault opened a second box; the mended session refuses the tap.
+  ASSERT_TRUE(rec_.WaitMessages([](const std::vector<nlohmann::json>& all) {
+    for (auto& m : all)
+      if (m.value("t", "") == "refused") return m.value("reason", "").rfind("a message box is open", 0) == 0;
+    return webuitest::OpenedBoxes(all).size() > 1;
+  }));
+  for (auto& box : webuitest::OpenedBoxes(rec_.Messages()))
+    Send({{"t", "msg"}, {"id", box["id"]}, {"result", c.answer}, {"value", "guest left"}});
+  ASSERT_TRUE(rec_.WaitLog(c.done));
+  Send(Click(ids_["Same"]));  // everything queued before it has run by then
+  ASSERT_TRUE(rec_.WaitLog("same instance"));
+  auto log = rec_.LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), c.done), 1);
+  EXPECT_EQ(webuitest::OpenedBoxes(rec_.Messages()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, DoubleTapTest,
+    ::testing::Values(DoubleTap{"Line", "CancelLine", webui::mrOk, "line cancelled"},  // waits in a prompt
+                      DoubleTap{nullptr, "CancelBill", webui::mrYes, "bill cancelled"}));  // a callback
 
 TEST_F(SessionTest, PendingEventsRunWhileAHandlerWorksAndItsProgressIsPushed) {
   Send(Click(ids_["Run"]));
