@@ -184,11 +184,11 @@ test('the tree style walks the categories to a leaf and searches by three letter
   await page.context().close();
 });
 
-// Answers every reason prompt that shows, one after the other; returns how many.
+// Answers every reason prompt that shows, the top one first; returns how many.
 async function answerPrompts(page, reason) {
   let count = 0;
   for (;;) {
-    const prompt = page.locator('ion-alert.wu-box:not(.overlay-hidden)').first();
+    const prompt = page.locator('ion-alert.wu-box:not(.overlay-hidden)').last();
     try {
       await prompt.waitFor({ timeout: 1500 });
     } catch {
@@ -203,18 +203,11 @@ async function answerPrompts(page, reason) {
   }
 }
 
-// Two taps on "Вилучити" before the reason prompt shows: the browser masks
-// the second one, and the server refuses one that slips through anyway.
+// A double tap on "Вилучити" before the reason prompt shows: the browser
+// masks the second tap (and the server refuses one that gets through).
 const secondTaps = [
   ['a double tap', async (page) => {
     await control(page, 'UnimBitBtn3').locator('ion-button, .wu-button-inner').first().dblclick();
-  }],
-  ['a second tap past the browser mask', async (page) => {
-    await page.evaluate(() => {
-      const el = document.querySelector('.wu-form.wu-top [data-name="UnimBitBtn3"]');
-      el.querySelector('ion-button, .wu-button-inner').click();
-      window.__webui.send({ t: 'ev', id: el.id, ev: 'click' });
-    });
   }],
 ];
 

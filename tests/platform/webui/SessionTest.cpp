@@ -257,7 +257,8 @@ TEST_P(DoubleTapTest, ASecondTapWhileABoxIsOpenIsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Boxes, DoubleTapTest,
     ::testing::Values(DoubleTap{"Line", "CancelLine", webui::mrOk, "line cancelled"},  // waits in a prompt
-                      DoubleTap{nullptr, "CancelBill", webui::mrYes, "bill cancelled"}));  // a callback
+                      DoubleTap{nullptr, "CancelBill", webui::mrYes, "bill cancelled"}),  // a callback
+    [](const auto& info) { return std::string(info.param.dialogButton ? "WaitingPrompt" : "Callback"); });
 
 TEST_F(SessionTest, PendingEventsRunWhileAHandlerWorksAndItsProgressIsPushed) {
   Send(Click(ids_["Run"]));
@@ -304,6 +305,7 @@ TEST_F(SessionTest, HandlerErrorBecomesAMessageAndTheSessionGoesOn) {
     return false;
   });
   EXPECT_FALSE(m.is_null());
+  Send({{"t", "msg"}, {"id", BoxId()}, {"result", webui::mrOk}});
   Send(Click(ids_["Same"]));
   EXPECT_TRUE(rec_.WaitLog("same instance"));
 }
