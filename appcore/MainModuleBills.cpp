@@ -313,7 +313,8 @@ void TUniMainModule::SetupBillStatements() {
   Doctitle.SetDeleteSQL("delete from INVOICE03 where idkey = :old_idkey");
   Doctitle.SetGenerator("DOCUMENTGEN", "IDKEY");
   Doctitle.SetUpdateChangedFieldsOnly(true);
-  Doctitle.DisplayFormats().numeric = "#,##0.00";
+  // The bill's own number format; the defaults set before every open do not replace it.
+  Doctitle.SetNumericDisplayFormat("#,##0.00");
 
   DocInside.SetSelectSQL(LinesColumns() + " where dea.idinvoice03 = :IDKey and dea.isgo <> 2 order by dea.idkey");
   // The line's own key is its IDKEY field, so the refresh names the bill by nothing.
@@ -492,6 +493,9 @@ void TUniMainModule::SetNewBillDefaults() {
   h.FieldByName("XF_TABLE").SetAsInteger(paramInt("xf_table"));
   h.FieldByName("XF_CHAIR").SetAsInteger(paramInt("xf_chair"));
   h.FieldByName("IDSAVE").SetAsInteger(bill::SaveOpen);
+  // The insert writes every column, so the column's default (cash) would be
+  // overwritten with an empty payment type.
+  h.FieldByName("IDPARAM").SetAsInteger(0);
   h.FieldByName("IDDATE").SetValue(Today());
   h.FieldByName("IDPARENT").SetValue(h.FieldByName("IDKEY").Value());
   h.FieldByName("IDCOMPANY").SetAsInteger(1);

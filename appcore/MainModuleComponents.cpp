@@ -4,13 +4,16 @@
 // membership and data source. The statements come from the area files.
 
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 
 #include "platform/rtl/Paths.h"
 
 TUniMainModule::TUniMainModule() : SettingsFile(rtl::IniFileName()) {
+  SetDocumentKeyOptions({.disableBackSpace = true, .disableTab = true, .disableEsc = true});
   CreateComponents();
   OnCreate = [this](webui::MainModule&) { UniGUIMainModuleCreate(); };
   OnDestroy = [this](webui::MainModule&) { UniGUIMainModuleDestroy(); };
+  OnErrorMessage = [](const std::exception& e) { return UserErrorText(e); };
 }
 
 void TUniMainModule::CreateComponents() {

@@ -41,11 +41,14 @@ const std::vector<std::string>& BuiltInStyleRules() {
   return rules;
 }
 
+std::string_view FaviconBytes();  // appcore/favicon.ico, built in
+
 void TUniServerModule::ServerModuleInit() { TakeRegisteredClasses(); }
 
 void TUniServerModule::Describe() {
   TempFolder = "temp/";
   Title = "Velmora KX Skarbo";
+  Favicon = std::string(FaviconBytes());
   AjaxTimeout = 60000;
   MainFormDisplayMode = webui::MainFormDisplayMode::Page;
   CustomCSS = BuiltInStyleRules();

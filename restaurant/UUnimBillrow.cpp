@@ -5,6 +5,7 @@
 
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rtl/Log.h"
@@ -153,7 +154,7 @@ void TUnimBillrow::UnimBitBtn1Click(webui::Control&) {
     module.Doctitle.Refresh();
     SetModalResult(webui::mrOk);
   } catch (const std::exception& e) {
-    webui::ShowMessage(e.what());
+    webui::ShowMessage(UserErrorText(e));
   }
 }
 

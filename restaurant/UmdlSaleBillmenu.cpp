@@ -8,6 +8,7 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "cardterminal/UfrmPrivat.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Log.h"
@@ -176,7 +177,7 @@ bool TmdlSale::SaveBill(int saveType) {
     unit.Commit();
     return true;
   } catch (const std::exception& e) {
-    webui::ShowMessage(e.what());
+    webui::ShowMessage(UserErrorText(e));
     return false;
   }
 }

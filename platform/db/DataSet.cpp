@@ -496,6 +496,8 @@ void DataSet::AddCalculatedField(std::string name, FieldType type, int size, int
 
 DefaultFormats& DataSet::DisplayFormats() { return impl_->formats; }
 const DefaultFormats& DataSet::DisplayFormats() const { return impl_->formats; }
+void DataSet::SetNumericDisplayFormat(std::string format) { impl_->numericFormat = std::move(format); }
+const std::string& DataSet::NumericDisplayFormat() const { return impl_->numericFormat; }
 int DataSet::FieldCount() const { return static_cast<int>(impl_->fields.size()); }
 Field& DataSet::Fields(int index) { return *impl_->fields.at(static_cast<std::size_t>(index)); }
 

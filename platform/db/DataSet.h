@@ -124,6 +124,10 @@ public:
     void AddCalculatedField(std::string name, FieldType type, int size = 0, int scale = 0);
     DefaultFormats& DisplayFormats();
     const DefaultFormats& DisplayFormats() const;
+    // The data set's own display format of its numbers: numeric fields
+    // without a format of their own take it before the default formats.
+    void SetNumericDisplayFormat(std::string format);
+    const std::string& NumericDisplayFormat() const;
     int FieldCount() const;
     Field& Fields(int index);
     Field& FieldByName(std::string_view name);   // throws when missing

@@ -63,6 +63,7 @@ struct DataSet::Impl {
     std::map<std::string, FieldDecl> decls;  // by upper-case name
     std::vector<FieldInfo> calcDefs;
     DefaultFormats formats;
+    std::string numericFormat;
     std::vector<std::unique_ptr<Field>> fields;
     std::size_t dataCount = 0;
 

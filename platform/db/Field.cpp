@@ -25,7 +25,7 @@ std::string Field::DisplayFormat() const {
         case FieldType::Decimal:
         case FieldType::Float:
         case FieldType::Double:
-            return f.numeric;
+            return dataSet_->NumericDisplayFormat().empty() ? f.numeric : dataSet_->NumericDisplayFormat();
         case FieldType::Date:
             return f.date;
         case FieldType::Time:

@@ -32,11 +32,11 @@ bool spoolerUnreachable() {
 }  // namespace
 
 QueueInfo findQueue(const std::string& queue) {
-  if (queue.empty()) throw Error("no printer given");
+  if (queue.empty()) throw Error("no printer given", ErrorKind::NoPrinter);
   std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
   if (!dest) {
-    if (spoolerUnreachable()) throw Error("printing system not reachable: " + lastError());
-    throw Error("printer " + queue + " does not exist");
+    if (spoolerUnreachable()) throw Error("printing system not reachable: " + lastError(), ErrorKind::SpoolerDown);
+    throw Error("printer " + queue + " does not exist", ErrorKind::NoPrinter);
   }
   QueueInfo info;
   info.name = queue;
@@ -53,7 +53,7 @@ int submitJob(const std::string& queue, const std::string& title, const std::str
   count = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), count, &options);
   int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), count, options);
   cupsFreeOptions(count, options);
-  if (job <= 0) throw Error("printer " + queue + " refused the job: " + lastError());
+  if (job <= 0) throw Error("printer " + queue + " refused the job: " + lastError(), ErrorKind::PrintJob);
 
   http_status_t started =
       cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format.c_str(), 1);
@@ -63,7 +63,7 @@ int submitJob(const std::string& queue, const std::string& title, const std::str
   if (!written || finished > IPP_STATUS_OK_CONFLICTING) {
     std::string why = lastError();
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
-    throw Error("printer " + queue + " did not take the job: " + why);
+    throw Error("printer " + queue + " did not take the job: " + why, ErrorKind::PrintJob);
   }
   return job;
 }

@@ -121,11 +121,26 @@ void Control::SetCls(std::string v) { if (Assign(cls_, std::move(v))) MarkChange
 void Control::SetFont(webui::Font f) { if (Assign(font_, std::move(f))) MarkChanged(); }
 void Control::SetColor(std::string v) { if (Assign(color_, std::move(v))) MarkChanged(); }
 
+// The room that visible siblings docked on the sides (left and right, or
+// top and bottom) take from a client-aligned control.
+int Control::SiblingsRoom(bool across) const {
+  if (!parent_ || align_ != Align::Client) return 0;
+  int room = 0;
+  for (const auto& c : parent_->children_) {
+    if (c.get() == this || !c->visible_) continue;
+    if (across && (c->align_ == Align::Left || c->align_ == Align::Right))
+      room += c->Width() + c->margins_.left + c->margins_.right;
+    if (!across && (c->align_ == Align::Top || c->align_ == Align::Bottom))
+      room += c->Height() + c->margins_.top + c->margins_.bottom;
+  }
+  return room;
+}
+
 int Control::Width() const {
   if (width_ >= 0 && align_ != Align::Client && align_ != Align::Top && align_ != Align::Bottom)
     return width_;
   if (parent_ && align_ != Align::None && align_ != Align::Left && align_ != Align::Right)
-    return std::max(0, parent_->InnerWidth() - margins_.left - margins_.right);
+    return std::max(0, parent_->InnerWidth() - margins_.left - margins_.right - SiblingsRoom(true));
   return std::max(0, width_);
 }
 
@@ -133,7 +148,7 @@ int Control::Height() const {
   if (height_ >= 0 && align_ != Align::Client && align_ != Align::Left && align_ != Align::Right)
     return height_;
   if (parent_ && (align_ == Align::Client || align_ == Align::Left || align_ == Align::Right))
-    return std::max(0, parent_->InnerHeight() - margins_.top - margins_.bottom);
+    return std::max(0, parent_->InnerHeight() - margins_.top - margins_.bottom - SiblingsRoom(false));
   return std::max(0, height_);
 }
 

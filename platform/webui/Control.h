@@ -124,6 +124,7 @@ class Control {
   // Width or height left to an aligned child inside this control.
   virtual int InnerWidth() const { return Width(); }
   virtual int InnerHeight() const { return Height(); }
+  int SiblingsRoom(bool across) const;
 
  private:
   std::unique_ptr<Control> Detach(Control* child);

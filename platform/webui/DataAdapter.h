@@ -54,6 +54,8 @@ class DataAdapter {
   // The current record's text; a record being inserted counts as current
   // even before it has a row of its own.
   virtual std::string CurrentText(const std::string& field) const;
+  // The same as a field that only shows it: with the field's display format.
+  virtual std::string CurrentDisplayText(const std::string& field) const { return CurrentText(field); }
   virtual bool HasCurrentRecord() const { return CurrentRow() >= 0; }
   [[nodiscard]] Subscription Subscribe(Listener listener);
 

@@ -6,6 +6,7 @@ namespace webui {
 
 void FieldLink::Bind(FieldControl& owner, DataAdapter* source, std::string field) {
   sub_.Reset();
+  owner_ = &owner;
   source_ = source;
   field_ = std::move(field);
   if (!source_) return;
@@ -16,7 +17,9 @@ void FieldLink::Bind(FieldControl& owner, DataAdapter* source, std::string field
 }
 
 std::string FieldLink::Value() const {
-  return source_ && source_->Active() ? source_->CurrentText(field_) : std::string();
+  if (!source_ || !source_->Active()) return {};
+  // A field the user cannot type into shows the value as displayed.
+  return owner_ && owner_->ReadOnly() ? source_->CurrentDisplayText(field_) : source_->CurrentText(field_);
 }
 
 void FieldLink::Write(const std::string& value) const {

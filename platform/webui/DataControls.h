@@ -21,6 +21,7 @@ class FieldLink {
 
  private:
   DataAdapter* source_ = nullptr;
+  const FieldControl* owner_ = nullptr;
   std::string field_;
   DataAdapter::Subscription sub_;
   // While the control writes what the user typed, the field's own text

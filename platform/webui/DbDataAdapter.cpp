@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "platform/rtl/Decimal.h"
+#include "platform/rtl/NumberFormat.h"
+#include "platform/webui/MainModule.h"
 #include "platform/webui/Error.h"
 #include "platform/webui/Session.h"
 
@@ -81,6 +83,20 @@ std::string DbDataAdapter::CurrentText(const std::string& field) const {
     return f ? f->AsString() : std::string();
   }
   return DataAdapter::CurrentText(field);
+}
+
+// A number with its display format and the session's separators.
+std::string DbDataAdapter::CurrentDisplayText(const std::string& field) const {
+  db::DataSet* s = Set();
+  db::Field* f = s && s->Active() && HasCurrentRecord() ? s->FindField(field) : nullptr;
+  const std::string format = f && f->IsNumeric() && !f->IsNull() ? f->DisplayFormat() : std::string();
+  if (format.empty()) return CurrentText(field);
+  rtl::NumberSeparators separators;
+  if (const MainModule* module = CurrentMainModule()) {
+    separators.decimal = module->FormatSettings.DecimalSeparator;
+    separators.thousands = module->FormatSettings.ThousandSeparator;
+  }
+  return rtl::FormatNumber(format, f->AsDecimal(), separators);
 }
 
 bool DbDataAdapter::HasCurrentRecord() const {

@@ -1,5 +1,7 @@
 #include "platform/webui/MainModule.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/webui/Error.h"
 #include "platform/webui/Session.h"
 
@@ -48,12 +50,22 @@ void MainModule::SetLoadingMessage(std::string text) {
   DisplayChanged();
 }
 
+void MainModule::SetDocumentKeyOptions(DocumentKeys keys) {
+  documentKeys_ = keys;
+  DisplayChanged();
+}
+
 void MainModule::DisplayChanged() {
   if (!session_) return;
+  nlohmann::json keys = nlohmann::json::array();
+  if (documentKeys_.disableBackSpace) keys.push_back("backspace");
+  if (documentKeys_.disableTab) keys.push_back("tab");
+  if (documentKeys_.disableEsc) keys.push_back("esc");
   session_->SetDisplay({{"theme", touchTheme_},
                         {"phoneMode", SizeModeName(phoneMode_)},
                         {"tabletMode", SizeModeName(tabletMode_)},
-                        {"loading", loadingMessage_}});
+                        {"loading", loadingMessage_},
+                        {"disabledKeys", keys}});
 }
 
 void MainModule::Restart() {

@@ -32,6 +32,9 @@ class MainModule {
   // An error that ended a handler: true when the module told the user in its
   // own words; otherwise the framework shows the error's text.
   std::function<bool(MainModule& sender, const std::exception& error)> OnHandlerError;
+  // The text of the framework's error message for an error that a handler
+  // let through; without it the error's own text.
+  std::function<std::string(const std::exception& error)> OnErrorMessage;
 
   // The session's client. A module without a session (a test, a tool) keeps
   // cookies of its own.
@@ -50,6 +53,13 @@ class MainModule {
   void SetTabletMode(SizeMode m);
   const std::string& LoadingMessage() const { return loadingMessage_; }
   void SetLoadingMessage(std::string text);
+  // Browser keys switched off for the page: Backspace outside a field (page
+  // back), Tab (focus moves) and Esc.
+  struct DocumentKeys {
+    bool disableBackSpace = false, disableTab = false, disableEsc = false;
+  };
+  const DocumentKeys& DocumentKeyOptions() const { return documentKeys_; }
+  void SetDocumentKeyOptions(DocumentKeys keys);
 
   // The format settings the session keeps for itself.
   rtl::FormatSettings FormatSettings;
@@ -75,6 +85,7 @@ class MainModule {
   std::string touchTheme_ = "neptune";
   SizeMode phoneMode_ = SizeMode::Big, tabletMode_ = SizeMode::Big;
   std::string loadingMessage_;
+  DocumentKeys documentKeys_;
 };
 
 // The main module of the session whose event runs on this thread; nullptr

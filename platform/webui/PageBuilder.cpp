@@ -44,7 +44,8 @@ std::string LanguageTag(const std::string& locale) {
 std::string Head(const ServerModule& s) {
   std::string lang = LanguageTag(s.ExtLocale);
   return "<!DOCTYPE html>\n<html lang=\"" + HtmlEscape(lang) +
-         "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta + "\n<title>" +
+         "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta +
+         "\n<link rel=\"icon\" href=\"/favicon.ico\">\n<title>" +
          HtmlEscape(s.Title) + "</title>\n";
 }
 

@@ -97,6 +97,13 @@ HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions, co
                         const RuntimeFiles& runtime, const HttpRequestInfo& req) {
   auto path = SanitisePath(req.target);
   if (path && (*path == "/" || *path == "/index.html")) return StartSession(server, sessions, runtime, req);
+  if (path && *path == "/favicon.ico" && !server.Favicon.empty()) {
+    HttpReply r;
+    r.contentType = "image/x-icon";
+    r.body = server.Favicon;
+    r.headers.emplace_back("Cache-Control", "max-age=3600");
+    return r;
+  }
   std::string target = path && *path == "/favicon.ico" ? "/unim/favicon.ico" : req.target;
   auto file = files.Find(target);
   if (!file) return NotFound();

@@ -62,6 +62,7 @@ class ServerModule {
   static ServerModule* Instance();
 
   std::string Title;
+  std::string Favicon;                  // the icon file's bytes; empty: the framework's own
   std::string ExtLocale;
   std::vector<std::string> CustomCSS;   // style rules put into the page's <style>
   std::string CustomMeta = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";

@@ -151,7 +151,7 @@ void Session::RunTask(const std::function<void()>& task) {
       told = main_ && main_->OnHandlerError && main_->OnHandlerError(*main_, e);
     } catch (const std::exception&) {
     }
-    if (!told) ShowError(e.what());
+    if (!told) ShowError(main_ && main_->OnErrorMessage ? main_->OnErrorMessage(e) : e.what());
   } catch (...) {
     ShowError("Unknown error");
   }

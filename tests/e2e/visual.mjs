@@ -93,8 +93,9 @@ export async function shownBox(locator) {
     if (!el.isConnected) return null;
     for (let e = el; e; e = e.parentElement || e.getRootNode()?.host) {
       const s = getComputedStyle(e);
+      // Computed styles only: Ionic's scoped components mark children they
+      // still show with the hidden attribute.
       if (s.display === 'none' || s.visibility === 'hidden' || Number(s.opacity) === 0) return null;
-      if (e.hidden) return null;
     }
     const r = el.getBoundingClientRect();
     if (r.width < 1 || r.height < 1) return null;
@@ -128,15 +129,18 @@ export async function assertHidden(locator, what) {
   for (let i = 0; i < n; i++) assert.equal(await shownBox(locator.nth(i)), null, `${what}: visible`);
 }
 
-// Every element that `inner` matches lies inside the box of `outer`.
-export async function assertInside(inner, outer, what) {
+// Every element that `inner` matches lies inside the box of `outer`; with
+// `across`, only from left to right (rows that scroll out of a list's view
+// still lie across it).
+export async function assertInside(inner, outer, what, { across = false } = {}) {
   const box = await shownBox(outer);
   assert.ok(box, `${what}: the outer box is not visible`);
+  const bounds = across ? { ...box, top: -Infinity, bottom: Infinity } : box;
   const n = await inner.count();
   for (let i = 0; i < n; i++) {
     const b = await shownBox(inner.nth(i));
     if (!b) continue;
-    assert.ok(inside(b, box), `${what}: element ${i} at ${show(b)} outside ${show(box)}`);
+    assert.ok(inside(b, bounds), `${what}: element ${i} at ${show(b)} outside ${show(box)}`);
   }
 }
 
@@ -186,8 +190,10 @@ export async function cutTexts(locator) {
           const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
           if (tops.size > 1) out.push(`"${m[0]}" broken over lines`);
         }
-        // Boxes between the text and the root that clip it.
-        for (let e = t.parentElement; e && (e === root || root.contains(e)); e = e.parentElement) {
+        // Boxes between the text and the root that clip it, shadow boxes
+        // of components included (a slotted text lies in its slot's box).
+        const up = (e) => e.assignedSlot || e.parentElement || e.getRootNode().host || null;
+        for (let e = t.parentElement; e && e !== root.parentElement; e = up(e)) {
           const s = getComputedStyle(e);
           const clips = s.overflowX !== 'visible' || s.textOverflow === 'ellipsis';
           if (clips && e.scrollWidth > e.clientWidth + 1 && s.overflowX !== 'auto' && s.overflowX !== 'scroll') {
@@ -220,7 +226,7 @@ export async function pictureOf(locator) {
       if (r.width < 2 || r.height < 2) return false;
       for (; e; e = e.parentElement || e.getRootNode()?.host) {
         const s = getComputedStyle(e);
-        if (s.display === 'none' || s.visibility === 'hidden' || e.hidden) return false;
+        if (s.display === 'none' || s.visibility === 'hidden') return false;
       }
       return true;
     };

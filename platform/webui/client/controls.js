@@ -1,3 +1,5 @@
+import { iconElement } from './icons.js';
+
 // Builders of the browser elements of each control kind, the application of
 // their properties and the layout of children (docking like the server's
 // Align, box layouts with flex, or places at Left/Top). Texts are set as
@@ -152,6 +154,8 @@ export function layoutChildren(node, nodes) {
   for (const k of kids) if (!selfPlaced.has(k.kind)) placeChild(k, node);
 }
 
+const shrinksToContent = new Set(['label', 'button', 'edit', 'number', 'date', 'memo', 'select', 'combo']);
+
 function px(v) {
   return typeof v === 'number' && v >= 0 ? `${v}px` : '';
 }
@@ -162,7 +166,7 @@ export function placeChild(node, parent) {
   const s = node.el.style;
   const m = p.margins || [0, 0, 0, 0];
   s.margin = `${m[1]}px ${m[2]}px ${m[3]}px ${m[0]}px`;
-  s.position = s.left = s.top = s.width = s.height = s.flex = '';
+  s.position = s.left = s.top = s.width = s.height = s.flex = s.minHeight = s.maxHeight = '';
   if (parent.place) return parent.place(node);
   const layout = parent.props.layout || 'dock';
   if (layout === 'hbox' || layout === 'vbox') {
@@ -170,14 +174,24 @@ export function placeChild(node, parent) {
     const across = layout === 'hbox' ? 'height' : 'width';
     if (p.flex > 0) s.flex = `${p.flex} 1 0`;
     else s[along] = px(p[along]);
-    s[across] = px(p[across]);
+    // In a row of a given height the row's height limits its children, so
+    // the row can give way on a short screen.
+    if (across === 'height' && p.height >= 0 && parent.props.height >= 0) {
+      s.height = '100%';
+      s.maxHeight = px(p.height);
+    } else {
+      s[across] = px(p[across]);
+    }
     return;
   }
   switch (p.align || 'none') {
     case 'top':
     case 'bottom':
+      // On a short screen, spacers and tall buttons give up height down to
+      // their content, so what is below them stays on the screen.
       s.height = px(p.height);
-      s.flex = '0 0 auto';
+      s.flex = '0 1 auto';
+      s.minHeight = shrinksToContent.has(node.kind) ? 'min-content' : '';
       break;
     case 'left':
     case 'right':
@@ -208,6 +222,9 @@ function buildForm(node, ctx) {
   const start = document.createElement('ion-buttons');
   start.setAttribute('slot', 'start');
   const title = document.createElement('ion-title');
+  const titleText = document.createElement('div');
+  titleText.className = 'wu-title-text';
+  title.appendChild(titleText);
   const end = document.createElement('ion-buttons');
   end.setAttribute('slot', 'end');
   toolbar.append(start, title, end);
@@ -216,7 +233,7 @@ function buildForm(node, ctx) {
   body.className = 'wu-form-body wu-dock';
   dialog.append(header, body);
   el.appendChild(dialog);
-  Object.assign(node, { body, dialog, titleEl: title, startButtons: start, endButtons: end });
+  Object.assign(node, { body, dialog, titleEl: titleText, startButtons: start, endButtons: end });
   return el;
 }
 
@@ -239,7 +256,9 @@ function applyForm(node, p, ctx) {
     const b = document.createElement('ion-button');
     b.className = 'wu-titlebutton';
     b.dataset.index = tb.index;
-    b.textContent = tb.caption || iconText(tb.icon);
+    const icon = iconElement(tb.icon);
+    if (icon) b.appendChild(icon);
+    if (tb.caption || !icon) b.append(tb.caption || '');
     b.addEventListener('click', () => ctx.sendEvent(node.id, 'titlebutton', { index: tb.index }));
     node.endButtons.appendChild(b);
   }
@@ -431,7 +450,7 @@ function buildButton(node, ctx) {
   const img = document.createElement('img');
   img.className = 'wu-button-image';
   const icon = document.createElement('span');
-  icon.className = 'wu-icon';
+  icon.className = 'wu-icon-place';
   const caption = document.createElement('span');
   caption.className = 'wu-caption';
   content.append(img, icon, caption);
@@ -446,32 +465,24 @@ function buildButton(node, ctx) {
 }
 
 function applyButton(node, p) {
-  node.button.setAttribute('color', uiColors[p.ui] || 'medium');
+  node.button.setAttribute('color', uiColors[p.ui] || 'light');
+  // The caption carries the font's colour and weight itself: the button's
+  // colour scheme would otherwise paint it in its contrast colour.
   const f = p.font || {};
-  if (f.color) node.button.style.setProperty('--color', f.color);
-  else node.button.style.removeProperty('--color');
+  node.caption.style.color = f.color || '';
+  node.caption.style.fontWeight = f.bold ? 'bold' : '';
   node.button.disabled = p.enabled === false;
   node.caption.textContent = p.caption || '';
   node.img.hidden = !p.image;
   if (p.image) node.img.src = p.image;
-  node.icon.textContent = iconText(p.icon);
+  if (node.iconName !== (p.icon || '')) {
+    node.iconName = p.icon || '';
+    node.icon.replaceChildren(...[iconElement(p.icon)].filter(Boolean));
+  }
   node.icon.hidden = !p.icon;
   node.content.dataset.iconAlign = p.iconAlign || 'left';
   node.badge.textContent = p.badge || '';
   node.badge.hidden = !p.badge;
-}
-
-// Icons by name as small symbols (no icon font is loaded).
-const icons = {
-  menu: '☰', home: '⌂', refresh: '↻', add: '+', plus: '+', trash: '🗑', delete: '🗑', search: '⌕',
-  back: '‹', arrow_left: '‹', arrow_right: '›', list: '≡', check: '✓', close: '✕', print: '⎙',
-  money: '💵', card: '💳', user: '👤', settings: '⚙', star: '★', info: 'ⓘ', edit: '✎',
-};
-
-function iconText(name) {
-  if (!name) return '';
-  const key = String(name).replace(/^(x-fa|fa|ion)[- ]?/i, '').toLowerCase();
-  return icons[key] || '•';
 }
 
 function buildLabel() {
@@ -743,6 +754,8 @@ function applyGrid(node, p, ctx) {
   layoutColumns(node);
 }
 
+// A column keeps its width while the grid has room and gives way when the
+// grid is narrower than its columns (a scroll bar, a rounding on the server).
 function sizeCell(cell, c) {
   cell.style.textAlign = c.align || 'left';
 }
@@ -917,10 +930,7 @@ function applyBottomMenu(node, p, ctx) {
       img.src = it.image;
       b.appendChild(img);
     } else if (it.icon) {
-      const icon = document.createElement('span');
-      icon.className = 'wu-icon';
-      icon.textContent = iconText(it.icon);
-      b.appendChild(icon);
+      b.appendChild(iconElement(it.icon));
     }
     const text = document.createElement('span');
     text.textContent = it.caption;

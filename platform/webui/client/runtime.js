@@ -43,6 +43,28 @@ function init() {
   applyDisplay(state.display);
   connect();
   window.addEventListener('resize', debounce(sendSize, 150));
+  window.addEventListener('keydown', switchedOffKey, true);
+}
+
+// Keys the session switches off for the page: Backspace outside a field
+// (the browser's page back), Tab and Esc.
+function switchedOffKey(e) {
+  const off = state.display.disabledKeys || [];
+  const key = e.key === 'Backspace' ? 'backspace' : e.key === 'Tab' ? 'tab' : e.key === 'Escape' ? 'esc' : '';
+  if (!key || !off.includes(key)) return;
+  if (key === 'backspace' && typing(e.composedPath()[0] || e.target)) return;
+  e.preventDefault();
+  if (key !== 'backspace') e.stopPropagation();
+}
+
+function typing(el) {
+  if (!el || !el.tagName) return false;
+  if (el.isContentEditable) return true;
+  const tag = el.tagName.toLowerCase();
+  if (tag === 'textarea') return !el.readOnly && !el.disabled;
+  if (tag !== 'input') return false;
+  const type = (el.type || 'text').toLowerCase();
+  return !el.readOnly && !el.disabled && !['button', 'checkbox', 'radio', 'submit', 'reset', 'file', 'image'].includes(type);
 }
 
 // --- connection ---------------------------------------------------------------
@@ -125,8 +147,10 @@ function answered() {
 
 function sendSize() {
   send({ t: 'resize', w: Math.max(1, window.innerWidth), h: Math.max(1, window.innerHeight) });
-  document.body.classList.toggle('wu-tablet', window.innerWidth >= 768);
-  document.body.classList.toggle('wu-phone', window.innerWidth < 768);
+  // A phone stays a phone when it is held sideways.
+  const phone = Math.min(window.innerWidth, window.innerHeight) < 600;
+  document.body.classList.toggle('wu-tablet', !phone);
+  document.body.classList.toggle('wu-phone', phone);
   applySizeMode();
 }
 
