@@ -245,6 +245,14 @@ export async function pictureOf(locator) {
       return { kind: 'svg', key: svg.innerHTML, drawn: svg.innerHTML.trim().length > 0 };
     }
     const mark = all(el, '.wu-icon').find(shown);
+    const mask = mark && getComputedStyle(mark).webkitMaskImage;
+    if (mask && mask.startsWith('url(')) {
+      // A picture drawn as a mask over the text colour.
+      const img = new Image();
+      img.src = mask.slice(4, -1).replace(/^"|"$/g, '');
+      await new Promise((r) => { img.onload = img.onerror = r; });
+      return { kind: 'mask', key: img.src, drawn: img.naturalWidth > 0 };
+    }
     if (mark) {
       const glyph = mark.textContent.trim();
       if (!glyph) return { kind: 'none', key: '', drawn: false };

@@ -1,6 +1,6 @@
 // Icons by name: every icon class the screens use stands for one of the
-// SVG pictures shipped beside the runtime (icons/, from ionicons). Drawn with
-// ion-icon, so the picture takes the colour of the text around it; no font
+// SVG pictures shipped beside the runtime (icons/, from ionicons). Drawn as
+// a mask over the text colour, so the picture takes the colour of the text around it; no font
 // has to hold a symbol.
 
 const base = new URL('./icons/', import.meta.url).pathname;
@@ -32,9 +32,9 @@ export function iconUrl(name) {
 // An element drawing the icon; empty name, no element.
 export function iconElement(name) {
   if (!name) return null;
-  const icon = document.createElement('ion-icon');
+  const icon = document.createElement('span');
   icon.className = 'wu-icon';
-  icon.setAttribute('src', iconUrl(name));
+  icon.style.setProperty('--wu-icon-url', `url("${iconUrl(name)}")`);
   icon.setAttribute('aria-hidden', 'true');
   icon.dataset.icon = name;
   return icon;
