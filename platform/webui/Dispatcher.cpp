@@ -22,6 +22,7 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
     if (!session.Reachable(*c)) return session.SendNow(Refusal("control not on the screen " + id));
     if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
     bool known = false;
+    c->ForgetSentProps();
     try {
       known = c->HandleEvent(ev, msg);
     } catch (const nlohmann::json::exception&) {
