@@ -295,6 +295,9 @@ class TUniMainModule : public webui::MainModule {
   void SetNewBillDefaults();
   void OpenTableBill();
   void RefreshAfterLineChange();
+  bool HasOpenBill();
+  int RunApplyDiscount();
+  void StoreDiscountAndTotal();
   void TakeLockBeforeEdit();
   // While a failed opening is undone, nothing may take the lock again.
   bool billLockSuspended_ = false;
@@ -303,8 +306,7 @@ class TUniMainModule : public webui::MainModule {
   // The release of each bracketed write transaction while it runs.
   std::optional<BillLockRelease> trWriteRelease_, docTrRelease_;
   std::optional<BillLockRelease>& ReleaseOf(const db::Transaction& tr);
-  db::Transaction BillTotalTr;  // the short transaction of the bill total, outside the lock brackets
-  db::Query BillTotalSQL;
+  db::Query BillTotalSQL;  // the bill's total, in DocTr
 
   // Stock documents, receipts, item search (MainModuleStock.cpp).
   void SetupInventoryStatements();

@@ -105,8 +105,11 @@ std::string LinesColumns() {
 }
 
 // Discount and discounted price of every line of a bill, from the bill's own
-// discount or from its discount card.
+// discount or from its discount card. A line that already has its discount
+// and price is not written again (a tap on a long bill rewrites nothing but
+// what changes); the one row returned counts the lines written.
 const char* const kApplyDiscount = R"SQL(execute block (idcard integer = :idcard, IDInvoice integer = :IDInvoice, ScriptDiscount integer = :ScriptDiscount)
+returns (changed integer)
 as
 declare variable discountvalue pd_amount;
 declare variable discountvalueEx pd_amount;
@@ -130,6 +133,7 @@ declare variable c_amount4 pd_amount; declare variable c_amount5 pd_amount;
 declare variable c_discount1 pd_amount; declare variable c_discount2 pd_amount; declare variable c_discount3 pd_amount;
 declare variable c_discount4 pd_amount; declare variable c_discount5 pd_amount;
 begin
+  changed = 0;
   if (coalesce(idcard, 0) = 0) then
   begin
     select i.invoicediscount from invoice03 i where i.idkey = :IDInvoice into :discountvalue;
@@ -139,7 +143,11 @@ begin
      where d.idinvoice03 = :IDInvoice
        and not (coalesce(d.ccol2, '') <> 'lock'
                 and coalesce((select c.lockdiscount from commodity c where c.idkey = d.idcommodity), 0) = -1
-                and coalesce(d.isgo, 1) = 0);
+                and coalesce(d.isgo, 1) = 0)
+       and (d.salepricediscount is distinct from :discountvalue
+            or d.salepricedoc is distinct from round(d.salepriceexpect - d.salepriceexpect * :discountvalue / 100, 2));
+    changed = row_count;
+    suspend;
     exit;
   end
 
@@ -187,7 +195,8 @@ begin
   /* A card that no longer exists gives no discount rather than empty prices. */
   discountvalue = coalesce(discountvalue, 0);
 
-  update invoice03 set invoicediscount = :discountvalue where idkey = :IDInvoice;
+  update invoice03 set invoicediscount = :discountvalue
+   where idkey = :IDInvoice and invoicediscount is distinct from :discountvalue;
 
   for select d.idkey, d.idcommodity, c.lockdiscount
         from dealership03 d join commodity c on c.idkey = d.idcommodity
@@ -195,8 +204,12 @@ begin
         into :iddealership03, :idcommodity, :LOCKDISCOUNT do
   begin
     if (LOCKDISCOUNT = -1) then
+    begin
       update dealership03 set salepricediscount = 0, salepricedoc = salepriceexpect
-       where idkey = :iddealership03 and coalesce(ccol2, '') <> 'lock';
+       where idkey = :iddealership03 and coalesce(ccol2, '') <> 'lock'
+         and (salepricediscount is distinct from 0 or salepricedoc is distinct from salepriceexpect);
+      changed = changed + row_count;
+    end
     else if (exists(select 1 from discount_exception e where e.idcommodity = :idcommodity and e.iddiscount = :idgroup)) then
     begin
       SalepriceEx = null;
@@ -205,17 +218,33 @@ begin
        where e.idcommodity = :idcommodity and e.iddiscount = :idgroup
         into :SalepriceEx, :discountvalueEx;
       if (discountvalueEx is not null and SalepriceEx = 0) then
+      begin
         update dealership03 set salepricediscount = :discountvalueEx,
                salepricedoc = round(salepriceexpect - salepriceexpect * :discountvalueEx / 100, 2)
-         where idkey = :iddealership03;
+         where idkey = :iddealership03
+           and (salepricediscount is distinct from :discountvalueEx
+                or salepricedoc is distinct from round(salepriceexpect - salepriceexpect * :discountvalueEx / 100, 2));
+        changed = changed + row_count;
+      end
       else if (discountvalueEx is not null and SalepriceEx > 0) then
-        update dealership03 set salepricediscount = 0, salepricedoc = :SalepriceEx where idkey = :iddealership03;
+      begin
+        update dealership03 set salepricediscount = 0, salepricedoc = :SalepriceEx
+         where idkey = :iddealership03
+           and (salepricediscount is distinct from 0 or salepricedoc is distinct from :SalepriceEx);
+        changed = changed + row_count;
+      end
     end
     else
+    begin
       update dealership03 set salepricediscount = :discountvalue,
              salepricedoc = round(salepriceexpect - salepriceexpect * :discountvalue / 100, 2)
-       where idkey = :iddealership03 and coalesce(ccol2, '') <> 'lock';
+       where idkey = :iddealership03 and coalesce(ccol2, '') <> 'lock'
+         and (salepricediscount is distinct from :discountvalue
+              or salepricedoc is distinct from round(salepriceexpect - salepriceexpect * :discountvalue / 100, 2));
+      changed = changed + row_count;
+    end
   end
+  suspend;
 end)SQL";
 
 // Save (idsavetype 0) or cancel (1) of a bill, with the card's bonuses.
@@ -323,6 +352,9 @@ void TUniMainModule::SetupBillStatements() {
   // The price before discount is written once, when the line is inserted.
   DocInside.SetUpdateSQL(Update("DEALERSHIP03", kLineInsertColumns, {"IDKEY", "SALEPRICEEXPECT"}, {}));
   DocInside.SetDeleteSQL("update DEALERSHIP03 set isgo = 2 where idkey = :old_idkey");
+  // A line's write stays open until the discounts and the total are stored
+  // with it, in one commit (RefreshAfterLineChange).
+  DocInside.SetAutoCommit(false);
   DocInside.SetGenerator("DOCUMENTGEN", "IDKEY");
   DocInside.AddCalculatedField("html_priceqt", db::FieldType::String, 200);
   DocInside.AddCalculatedField("Html_amount", db::FieldType::String, 200);
@@ -333,15 +365,12 @@ void TUniMainModule::SetupBillStatements() {
   DocInside.DeclareField("QUANTITYFACTOR").editFormat = "###.###";
 
   ApplyDiscount.SetSQL(kApplyDiscount);
+  ApplyDiscount.SetAutoCommit(false);  // committed with the total (StoreDiscountAndTotal)
   SaveInvoice.SetSQL(kSaveInvoice);
 
-  BillTotalTr.SetName("BillTotalTr");
-  BillTotalTr.SetDatabase(&webdatabase);
-  BillTotalTr.UseReadCommittedPreset();
   BillTotalSQL.SetName("BillTotalSQL");
   BillTotalSQL.SetDatabase(&webdatabase);
-  BillTotalSQL.SetTransaction(&BillTotalTr);
-  BillTotalSQL.SetAutoCommit(true);
+  BillTotalSQL.SetTransaction(&DocTr);
   BillTotalSQL.SetSQL(
       "update invoice03 i set i.saleamount = (select sum(d.salepricedoc * d.quantity) from dealership03 d"
       " where d.idinvoice03 = i.idkey and d.isgo <> 2) where i.idkey = :idkey");
@@ -398,7 +427,8 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
       lang->SetAsInteger(POSSetting->CurrentLang == 0 ? 1 : POSSetting->CurrentLang);  // Ukrainian serves Russian
   if (Event == E::AfterCancel && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
     DataSet.UpdateTransaction()->Rollback();
-  if (changed && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
+  // A bill line's write commits together with the discounts and the total.
+  if (changed && &DataSet != &DocInside && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
     DataSet.UpdateTransaction()->Commit();
 
   if (&DataSet == &xf_menu && refreshing) {
@@ -421,19 +451,16 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
     if (Event == E::OnNewRecord) SetNewBillDefaults();
     if (Event == E::AfterOpen && hasBill()) LockRecord(CurrentBillKey, false);
     if (Event == E::BeforeClose && hasBill()) LockRecord(CurrentBillKey, true);
-    if ((changed || Event == E::AfterCancel) && !billLockSuspended_) {
-      UpdateDiscount();
-      UpdateTotal();
-    }
+    if ((changed || Event == E::AfterCancel) && !billLockSuspended_) StoreDiscountAndTotal();
   }
   StockDataSetEvent(DataSet, Event);
 }
 
+// The line's write is still open in DocTr: the discount statement and the
+// total join it, so that the three become durable together.
 void TUniMainModule::RefreshAfterLineChange() {
-  UpdateDiscount();
-  UpdateTotal();
-  for (db::DataSet* ds : {&xf_menu, &Doctitle})
-    if (ds->Active() && !ds->IsEmpty() && !ds->FieldByName("IDKEY").IsNull()) ds->Refresh();
+  StoreDiscountAndTotal();
+  if (xf_menu.Active() && !xf_menu.IsEmpty() && !xf_menu.FieldByName("IDKEY").IsNull()) xf_menu.Refresh();
 }
 
 void TUniMainModule::ComputeBillLine() {
@@ -563,19 +590,62 @@ void TUniMainModule::TakeLockBeforeEdit() {
   LockDocument.ExecQuery();  // a lock conflict reaches the caller
 }
 
-void TUniMainModule::UpdateDiscount() {
-  if (!Doctitle.Active() || Doctitle.IsEmpty() || Doctitle.FieldByName("IDKey").IsNull()) return;
+bool TUniMainModule::HasOpenBill() {
+  return Doctitle.Active() && !Doctitle.IsEmpty() && !Doctitle.FieldByName("IDKey").IsNull();
+}
+
+// Runs the discount statement in DocTr; the number of lines it changed. An
+// error is logged: the statement is undone by the database and the bill
+// keeps the discounts it had.
+int TUniMainModule::RunApplyDiscount() {
   db::Field& card = Doctitle.FieldByName("IDDISCOUNTCARD");
   ApplyDiscount.ParamByName("IDCard").SetAsInteger(card.IsNull() ? 0 : card.AsInteger());
   ApplyDiscount.ParamByName("IDInvoice").SetValue(Doctitle.FieldByName("IDKey").Value());
   ApplyDiscount.ParamByName("ScriptDiscount").SetAsInteger(0);
   try {
+    ApplyDiscount.ExecQuery();
+    return ApplyDiscount.Eof() ? 0 : ApplyDiscount.Fields(0).AsInteger();
+  } catch (const std::exception& e) {
+    WriteLog(e.what());
+    return 0;
+  }
+}
+
+// The bill's discounts and its total, stored in one transaction of DocTr:
+// the one of the write that caused them when it is still open (a bill line),
+// else a new one. The bill lock is released while DocTr runs and taken again
+// when it ends. The lines are read again only when the discounts changed one.
+void TUniMainModule::StoreDiscountAndTotal() {
+  if (!HasOpenBill()) {
+    if (DocTr.Active()) DocTr.Commit();
+    return;
+  }
+  int changed = 0;
+  try {
+    db::TransactionScope unit(DocTr);
+    changed = RunApplyDiscount();
+    BillTotalSQL.ParamByName("idkey").SetValue(Doctitle.FieldByName("IDKey").Value());
+    BillTotalSQL.ExecQuery();
+    unit.Commit();
+  } catch (...) {
+    // Nothing of it is stored; the lines show what the database holds.
+    if (DocInside.Active() && DocInside.State() == db::DataSetState::Browse) DocInside.FullRefresh();
+    throw;
+  }
+  if (changed != 0 && DocInside.Active()) DocInside.FullRefresh();
+  Doctitle.Refresh();
+}
+
+void TUniMainModule::UpdateDiscount() {
+  if (!HasOpenBill()) return;
+  try {
+    int changed = 0;
     {
-      db::TransactionScope unit(*ApplyDiscount.GetTransaction());
-      ApplyDiscount.ExecQuery();
+      db::TransactionScope unit(DocTr);
+      changed = RunApplyDiscount();
       unit.Commit();
     }
-    if (DocInside.Active()) DocInside.FullRefresh();
+    if (changed != 0 && DocInside.Active()) DocInside.FullRefresh();
     UpdateTotal();
   } catch (const std::exception& e) {
     WriteLog(e.what());
@@ -583,11 +653,10 @@ void TUniMainModule::UpdateDiscount() {
 }
 
 void TUniMainModule::UpdateTotal() {
-  if (!Doctitle.Active() || Doctitle.IsEmpty() || Doctitle.FieldByName("IDKey").IsNull()) return;
-  BillLockRelease release(*this);
+  if (!HasOpenBill()) return;
   BillTotalSQL.ParamByName("idkey").SetValue(Doctitle.FieldByName("IDKey").Value());
   {
-    db::TransactionScope unit(BillTotalTr);
+    db::TransactionScope unit(DocTr);
     BillTotalSQL.ExecQuery();
     unit.Commit();
   }

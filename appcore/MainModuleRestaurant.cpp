@@ -105,21 +105,30 @@ std::string Replace(std::string text, const std::string& what, const std::string
   return pos == std::string::npos ? text : text.replace(pos, what.size(), with);
 }
 
+constexpr const char* kListGroupText = "coalesce(ct.idsort, '9999') || ' ' || ct.text";
+constexpr const char* kMenuConditions =
+    " where a.idclass = 1 and coalesce(a.xf_stop, 0) = 0 and a.idactive = 0"
+    " and not exists (select 1 from sp_getallchild(a.idcommoditytree, 3) h"
+    "   join commoditytree t on t.idkey = h.idcommoditytree where t.idclass = 1 and t.idactive = -1)"
+    " and not exists (select 1 from sp_getallchild(a.idcommoditytree, 3) h"
+    "   join xf_menu_pos p on p.idkey = h.idcommoditytree where p.cashplace = :cashplace)"
+    " @@WhereSearch@";
+
 std::string MenuSelect() {
-  return Replace(MenuColumns("coalesce(ct.idsort, '9999') || ' ' || ct.text"), "@@ItemGroups@",
+  return Replace(MenuColumns(kListGroupText), "@@ItemGroups@",
                  "join sp_getallchild(:IDKey, :IDViewType) g on g.idcommoditytree = a.idcommoditytree") +
-         " where a.idclass = 1 and coalesce(a.xf_stop, 0) = 0 and a.idactive = 0"
-         " and not exists (select 1 from sp_getallchild(a.idcommoditytree, 3) h"
-         "   join commoditytree t on t.idkey = h.idcommoditytree where t.idclass = 1 and t.idactive = -1)"
-         " and not exists (select 1 from sp_getallchild(a.idcommoditytree, 3) h"
-         "   join xf_menu_pos p on p.idkey = h.idcommoditytree where p.cashplace = :cashplace)"
-         " @@WhereSearch@"
-         " order by 1, a.idsort, a.text";
+         kMenuConditions + " order by 1, a.idsort, a.text";
 }
 
+// One item as the list gives it (its group text, stop list and hidden groups,
+// the search, the bill's quantity): the refresh after a bill line changed, in
+// place of reading the whole list again. The group text must be the list's,
+// or the row would leave its group. The item stays in its group, so the
+// group's key is not asked.
 std::string MenuRefresh() {
-  return Replace(MenuColumns("ct.text"), "@@ItemGroups@", "") + " where a.idkey = :old_idkey";
+  return Replace(MenuColumns(kListGroupText), "@@ItemGroups@", "") + kMenuConditions + " and a.idkey = :old_idkey";
 }
+
 
 std::string ActiveBillsSelect() {
   const std::string lang = "cast(:idlang as integer)";
@@ -200,3 +209,4 @@ void TUniMainModule::SetupRestaurantStatements() {
 
   Company.SetSelectSQL("Select * from Company");
 }
+

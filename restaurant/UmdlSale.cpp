@@ -441,6 +441,9 @@ void TmdlSale::mGridClick(webui::Control&) {
   } else if (Editing(module.DocInside)) {
     module.DocInside.Post();
   }
+  // Only the tapped item's row can have changed (its quantity in the bill),
+  // and a posted line has read it again already.
+  if (menu.Active() && !menu.IsEmpty() && db::SameValue(menu.FieldByName("IDKEY").Value(), item)) return;
   ReopenDataSetList({&menu});
   if (menu.Active()) menu.Locate("IDKEY", item);
 }

@@ -187,6 +187,28 @@ void Control::Render(nlohmann::json& p, bool) const {
   p["hold"] = static_cast<bool>(OnClickHold);
 }
 
+void Control::KeepChangedProps(nlohmann::json& props, bool all) {
+  std::vector<SentProp> now;
+  now.reserve(props.size());
+  for (auto it = props.begin(); it != props.end();) {
+    const std::string& key = it.key();
+    if (key == "rows" || key == "groups" || key == "patch") {
+      ++it;
+      continue;
+    }
+    const SentProp p{std::hash<std::string>{}(key), std::hash<std::string>{}(it.value().dump())};
+    now.push_back(p);
+    // Keys come in the same order every time, so the match is usually at the same place.
+    const std::size_t at = now.size() - 1;
+    const bool same = !all && ((at < sent_.size() && sent_[at].key == p.key && sent_[at].value == p.value) ||
+                               std::any_of(sent_.begin(), sent_.end(), [&p](const SentProp& s) {
+                                 return s.key == p.key && s.value == p.value;
+                               }));
+    it = same ? props.erase(it) : std::next(it);
+  }
+  sent_ = std::move(now);
+}
+
 bool Control::HandleEvent(const std::string& name, const nlohmann::json&) {
   if (name == "click") {
     if (OnClick) OnClick(*this);

@@ -117,6 +117,13 @@ class Control {
   void SetRendered(bool r) { rendered_ = r; }
   void SetRenderedTree(bool r);
   Session* OwnerSession() const { return session_; }
+  // Keeps in `props` only what differs from what the browser was last sent
+  // (all of it with `all`), and remembers what it now has. Keys a control
+  // diffs itself (grid rows) always stay.
+  void KeepChangedProps(nlohmann::json& props, bool all);
+  // The browser may have changed what it shows (typed text, a swipe): the
+  // next update sends every property again.
+  void ForgetSentProps() { sent_.clear(); }
 
  protected:
   // Marks this control changed and registers it with its session.
@@ -144,6 +151,11 @@ class Control {
   std::string hint_, cls_, color_;
   webui::Font font_;
   bool changed_ = true, rendered_ = false;
+  // Hashes of the key and value of every property last sent.
+  struct SentProp {
+    std::uint64_t key, value;
+  };
+  std::vector<SentProp> sent_;
 };
 
 // Escapes text for HTML (the browser runtime escapes too; the server uses

@@ -1,7 +1,5 @@
 #include "platform/webui/DbDataAdapter.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 #include "platform/rtl/Decimal.h"
@@ -12,20 +10,7 @@
 
 namespace webui {
 
-namespace {
-
-std::string Upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
-
-}  // namespace
-
-DbDataAdapter::DbDataAdapter(db::DataSource& source) : source_(&source) {
-  source_->AddLink(this);
-  Snapshot();
-}
+DbDataAdapter::DbDataAdapter(db::DataSource& source) : source_(&source) { source_->AddLink(this); }
 
 DbDataAdapter::~DbDataAdapter() {
   if (source_) source_->RemoveLink(this);
@@ -47,33 +32,16 @@ void DbDataAdapter::SetCurrentRow(int row) {
   Set()->SetRecNo(row + 1);
 }
 
-// Reads every row once without moving the data set, so no scroll events
-// fire and a record in edit stays as it is.
-void DbDataAdapter::Snapshot() const {
-  rows_.clear();
-  stale_ = false;
-  db::DataSet* s = Set();
-  if (!s || !s->Active() || s->IsEmpty()) return;
-  for (int r = 1; r <= s->RecordCount(); ++r) {
-    auto& row = rows_.emplace_back();
-    for (int f = 0; f < s->FieldCount(); ++f) {
-      const db::Field& field = s->Fields(f);
-      row[Upper(field.FieldName())] = db::ToString(s->ValueAt(r, field));
-    }
-  }
-}
-
+// Other rows are read in place, without moving the data set, so no scroll
+// events fire and a record in edit stays as it is.
 std::string DbDataAdapter::Text(int row, const std::string& field) const {
   db::DataSet* s = Set();
   if (!s || !s->Active() || row < 0) return {};
-  if (row == CurrentRow() && s->State() != db::DataSetState::Insert) {
-    db::Field* f = s->FindField(field);
-    return f ? f->AsString() : std::string();
-  }
-  if (stale_) Snapshot();
-  if (row >= static_cast<int>(rows_.size())) return {};
-  auto it = rows_[row].find(Upper(field));
-  return it == rows_[row].end() ? std::string() : it->second;
+  db::Field* f = s->FindField(field);
+  if (!f) return {};
+  if (row == CurrentRow() && s->State() != db::DataSetState::Insert) return f->AsString();
+  if (row >= s->RecordCount()) return {};
+  return db::ToString(s->ValueAt(row + 1, *f));
 }
 
 std::string DbDataAdapter::CurrentText(const std::string& field) const {
@@ -133,10 +101,7 @@ bool DbDataAdapter::ReadOnly(const std::string& field) const {
   return !f || f->Calculated();
 }
 
-void DbDataAdapter::DataChanged(db::DataSet&) {
-  stale_ = true;
-  Notify(Change::Reset);
-}
+void DbDataAdapter::DataChanged(db::DataSet&) { Notify(Change::Reset); }
 
 // The current row is read live; other rows change only with the data.
 void DbDataAdapter::RecordChanged(db::DataSet&, db::Field*) {
@@ -151,14 +116,10 @@ void DbDataAdapter::Scrolled(db::DataSet&) {
   Notify(Change::Scroll);
 }
 
-void DbDataAdapter::DataSetReplaced(db::DataSource&) {
-  stale_ = true;
-  Notify(Change::Reset);
-}
+void DbDataAdapter::DataSetReplaced(db::DataSource&) { Notify(Change::Reset); }
 
 void DbDataAdapter::DataSourceGone(db::DataSource&) {
   source_ = nullptr;
-  rows_.clear();
   Notify(Change::Reset);
 }
 

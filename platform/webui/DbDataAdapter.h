@@ -6,8 +6,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
@@ -38,7 +36,6 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
 
  private:
   db::DataSet* Set() const;
-  void Snapshot() const;
   void DataChanged(db::DataSet&) override;
   void RecordChanged(db::DataSet&, db::Field*) override;
   void StateChanged(db::DataSet&) override;
@@ -47,10 +44,6 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   void DataSourceGone(db::DataSource&) override;
 
   db::DataSource* source_;
-  // Texts of every row by field name (upper case), read when rows changed;
-  // the current row is always read live.
-  mutable std::vector<std::unordered_map<std::string, std::string>> rows_;
-  mutable bool stale_ = true;
 };
 
 // The current session's adapter of a data source, made on first use and kept

@@ -24,6 +24,7 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
                                                        : "control not on the screen " + id));
     if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
     bool known = false;
+    c->ForgetSentProps();
     try {
       known = c->HandleEvent(ev, msg);
     } catch (const nlohmann::json::exception&) {

@@ -65,7 +65,7 @@ void ListGrid::ClearColumns() {
 }
 
 void ListGrid::ColumnsChanged() {
-  rowsChanged_ = true;
+  rowsChanged_ = layoutChanged_ = true;
   MarkChanged();
 }
 
@@ -105,17 +105,45 @@ void ListGrid::CollapseAllGroups() {
 
 int ListGrid::Row() const { return source_ ? source_->CurrentRow() : -1; }
 
-void ListGrid::RenderRows(nlohmann::json& p) const {
-  auto& rows = p["rows"] = nlohmann::json::array();
-  auto& groups = p["groups"] = nlohmann::json::array();
-  if (!source_ || !source_->Active()) return;
-  bool grouping = grouped_ && !groupField_.empty();
-  for (int r = 0; r < source_->RowCount(); ++r) {
-    nlohmann::json cells = nlohmann::json::array();
-    for (const auto& c : columns_) cells.push_back(source_->Text(r, c.field));
-    rows.push_back(std::move(cells));
-    if (grouping) groups.push_back(source_->Text(r, groupField_));
+std::vector<ListGrid::RowText> ListGrid::ReadRows() const {
+  std::vector<RowText> rows;
+  if (!source_ || !source_->Active()) return rows;
+  const bool grouping = grouped_ && !groupField_.empty();
+  const int count = source_->RowCount();
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int r = 0; r < count; ++r) {
+    RowText& row = rows.emplace_back();
+    row.cells.reserve(columns_.size());
+    for (const auto& c : columns_) row.cells.push_back(source_->Text(r, c.field));
+    if (grouping) row.group = source_->Text(r, groupField_);
   }
+  return rows;
+}
+
+void ListGrid::RenderRows(nlohmann::json& p, const std::vector<RowText>& rows) const {
+  auto& cells = p["rows"] = nlohmann::json::array();
+  auto& groups = p["groups"] = nlohmann::json::array();
+  const bool grouping = grouped_ && !groupField_.empty();
+  for (const RowText& row : rows) {
+    cells.push_back(row.cells);
+    if (grouping) groups.push_back(row.group);
+  }
+}
+
+// The rows that differ from what the browser has, as [index, cells, group]
+// with the new row count; false when most rows differ (all of them go then).
+bool ListGrid::RenderPatch(nlohmann::json& p, const std::vector<RowText>& rows) const {
+  nlohmann::json changed = nlohmann::json::array();
+  const bool grouping = grouped_ && !groupField_.empty();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (r < sent_.size() && sent_[r] == rows[r]) continue;
+    if (2 * (changed.size() + 1) > rows.size() + 1) return false;
+    nlohmann::json row = {r, rows[r].cells};
+    if (grouping) row.push_back(rows[r].group);
+    changed.push_back(std::move(row));
+  }
+  p["patch"] = {{"count", rows.size()}, {"rows", std::move(changed)}};
+  return true;
 }
 
 void ListGrid::Render(nlohmann::json& p, bool all) const {
@@ -131,10 +159,14 @@ void ListGrid::Render(nlohmann::json& p, bool all) const {
   p["disclosure"] = disclosure_;
   p["current"] = Row();
   if (all || rowsChanged_) {
-    auto* self = const_cast<ListGrid*>(this);
-    self->rowsChanged_ = false;
-    ++self->rowsVersion_;
-    RenderRows(p);
+    std::vector<RowText> rows = ReadRows();
+    const bool same = !all && !layoutChanged_ && rows == sent_;
+    if (!same) {
+      ++rowsVersion_;
+      if (all || layoutChanged_ || !RenderPatch(p, rows)) RenderRows(p, rows);
+    }
+    sent_ = std::move(rows);
+    rowsChanged_ = layoutChanged_ = false;
   }
   p["version"] = rowsVersion_;
 }

@@ -53,8 +53,16 @@ class ListGrid : public Control {
   bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
 
  private:
+  // The cells of one row and its group, as the browser was sent them.
+  struct RowText {
+    std::vector<std::string> cells;
+    std::string group;
+    bool operator==(const RowText&) const = default;
+  };
   void SourceChanged(DataAdapter::Change change);
-  void RenderRows(nlohmann::json& props) const;
+  std::vector<RowText> ReadRows() const;
+  void RenderRows(nlohmann::json& props, const std::vector<RowText>& rows) const;
+  bool RenderPatch(nlohmann::json& props, const std::vector<RowText>& rows) const;
   bool TakeRow(const nlohmann::json& data);
 
   DataAdapter* source_ = nullptr;
@@ -63,8 +71,11 @@ class ListGrid : public Control {
   std::string groupField_;
   bool grouped_ = false, striped_ = false, titles_ = false, disclosure_ = false;
   int itemHeight_ = 0;
-  bool rowsChanged_ = true;
-  int rowsVersion_ = 0;
+  // What the browser shows, kept so that a change sends only the rows that
+  // differ; a change of the columns or the grouping sends them all.
+  mutable std::vector<RowText> sent_;
+  mutable bool rowsChanged_ = true, layoutChanged_ = true;
+  mutable int rowsVersion_ = 0;
 };
 
 // The same grid, named as the data-aware grid of the screens.

@@ -12,6 +12,7 @@ namespace {
 nlohmann::json RenderTree(Control& c) {
   nlohmann::json props = nlohmann::json::object();
   c.Render(props, true);
+  c.KeepChangedProps(props, true);
   nlohmann::json children = nlohmann::json::array();
   for (auto& child : c.Children()) children.push_back(RenderTree(*child));
   c.SetRendered(true);
@@ -71,8 +72,9 @@ void Session::RenderDirty(nlohmann::json& ops) {
     if (!c->Rendered()) continue;
     nlohmann::json props = nlohmann::json::object();
     c->Render(props, false);
+    c->KeepChangedProps(props, false);
     c->ClearChanged();
-    ops.push_back({{"op", "update"}, {"id", c->Id()}, {"props", std::move(props)}});
+    if (!props.empty()) ops.push_back({{"op", "update"}, {"id", c->Id()}, {"props", std::move(props)}});
     RenderNewChildren(*c, ops);
   }
   if (stackChanged_) {

@@ -61,9 +61,11 @@ export function bodyOf(node) {
   return node.body || node.el;
 }
 
-export function applyProps(node, p, ctx) {
+// `delta` is what this update changed (everything on the first build),
+// `previous` the properties before it.
+export function applyProps(node, p, ctx, delta = p, previous = {}) {
   applyCommon(node, p);
-  (appliers[node.kind] || applyPanel)(node, p, ctx);
+  (appliers[node.kind] || applyPanel)(node, p, ctx, delta, previous);
   const parent = node.parent && ctx.nodes.get(node.parent);
   if (parent?.childChanged) parent.childChanged(node);
   if (parent && !selfPlaced.has(node.kind)) placeChild(node, parent);
@@ -726,7 +728,7 @@ function buildGrid(node, ctx) {
   const rows = document.createElement('div');
   rows.className = 'wu-grid-rows';
   el.append(head, rows);
-  Object.assign(node, { head, rowsEl: rows, collapsed: new Set(), rowData: [], groupData: [] });
+  Object.assign(node, { head, rowsEl: rows, collapsed: new Set(), rowData: [], groupData: [], rowEls: [] });
   // Shown late (a carousel page, a tab) or resized: the words may fit differently.
   onWidthChange(el, () => layoutColumns(node));
   node.collapseAll = () => {
@@ -736,22 +738,38 @@ function buildGrid(node, ctx) {
   return el;
 }
 
-function applyGrid(node, p, ctx) {
-  node.head.hidden = !p.titles;
-  node.head.replaceChildren(...(p.columns || []).filter((c) => c.visible).map((c) => {
-    const cell = document.createElement('div');
-    cell.className = 'wu-cell';
-    cell.textContent = c.title || '';
-    sizeCell(cell, c);
-    return cell;
-  }));
+// What decides how rows are drawn; a change of it draws them all again.
+const gridLayout = ['columns', 'grouped', 'itemHeight', 'disclosure'];
+
+function sameValue(a, b) {
+  return a === b || JSON.stringify(a) === JSON.stringify(b);
+}
+
+function applyGrid(node, p, ctx, delta = p, previous = {}) {
+  const changed = (key) => key in delta && (delta === p || !sameValue(delta[key], previous[key]));
+  if (changed('titles') || changed('columns')) {
+    node.head.hidden = !p.titles;
+    node.head.replaceChildren(...(p.columns || []).filter((c) => c.visible).map((c) => {
+      const cell = document.createElement('div');
+      cell.className = 'wu-cell';
+      cell.textContent = c.title || '';
+      sizeCell(cell, c);
+      return cell;
+    }));
+  }
   node.el.classList.toggle('wu-striped', !!p.striped);
-  if (p.rows) {
+  if (delta.rows) {
     node.rowData = p.rows;
     node.groupData = p.groups || [];
+    renderRows(node, ctx);
+  } else if (gridLayout.some(changed)) {
+    renderRows(node, ctx);
+  } else if (delta.patch) {
+    patchRows(node, delta.patch, ctx);
+  } else if (changed('current')) {
+    markCurrent(node);
   }
-  renderRows(node, ctx);
-  layoutColumns(node);
+  if (delta.rows || delta.patch || changed('titles') || gridLayout.some(changed)) layoutColumns(node);
 }
 
 // A column keeps its width while the grid has room and gives way when the
@@ -799,9 +817,9 @@ function tooWide(el, width) {
 
 function renderRows(node, ctx) {
   const p = node.props;
-  const cols = p.columns || [];
   const frag = document.createDocumentFragment();
   let group = null;
+  node.rowEls = [];
   node.rowData.forEach((cells, r) => {
     if (p.grouped) {
       const g = node.groupData[r] ?? '';
@@ -819,35 +837,74 @@ function renderRows(node, ctx) {
       }
       if (node.collapsed.has(g)) return;
     }
-    const row = document.createElement('div');
-    row.className = 'wu-row' + (r === p.current ? ' wu-current' : '');
-    row.dataset.row = r;
-    if (p.itemHeight > 0) row.style.minHeight = `${p.itemHeight}px`;
-    cols.forEach((c, i) => {
-      if (!c.visible) return;
-      const cell = document.createElement('div');
-      cell.className = 'wu-cell';
-      if (c.html) cell.innerHTML = cells[i] ?? '';
-      else cell.textContent = cells[i] ?? '';
-      sizeCell(cell, c);
-      row.appendChild(cell);
-    });
-    if (p.disclosure) {
-      const d = document.createElement('button');
-      d.className = 'wu-disclose';
-      d.textContent = '›';
-      d.addEventListener('click', (e) => {
-        e.stopPropagation();
-        ctx.sendEvent(node.id, 'disclose', { row: r, version: p.version });
-      });
-      row.appendChild(d);
-    }
-    attachTap(row, () => ctx.sendEvent(node.id, 'rowclick', { row: r, version: p.version }),
-      () => ctx.sendEvent(node.id, 'rowhold', { row: r, version: p.version }),
-      () => ({ click: true, hold: p.hold, enabled: p.enabled }));
-    frag.appendChild(row);
+    node.rowEls[r] = buildRow(node, r, ctx);
+    frag.appendChild(node.rowEls[r]);
   });
   node.rowsEl.replaceChildren(frag);
+}
+
+// One row; its taps name the rows' version current when the tap happens.
+function buildRow(node, r, ctx) {
+  const p = node.props;
+  const cells = node.rowData[r] || [];
+  const row = document.createElement('div');
+  row.className = 'wu-row' + (r === p.current ? ' wu-current' : '');
+  row.dataset.row = r;
+  if (p.itemHeight > 0) row.style.minHeight = `${p.itemHeight}px`;
+  (p.columns || []).forEach((c, i) => {
+    if (!c.visible) return;
+    const cell = document.createElement('div');
+    cell.className = 'wu-cell';
+    if (c.html) cell.innerHTML = cells[i] ?? '';
+    else cell.textContent = cells[i] ?? '';
+    sizeCell(cell, c);
+    row.appendChild(cell);
+  });
+  if (p.disclosure) {
+    const d = document.createElement('button');
+    d.className = 'wu-disclose';
+    d.textContent = '›';
+    d.addEventListener('click', (e) => {
+      e.stopPropagation();
+      ctx.sendEvent(node.id, 'disclose', { row: r, version: node.props.version });
+    });
+    row.appendChild(d);
+  }
+  attachTap(row, () => ctx.sendEvent(node.id, 'rowclick', { row: r, version: node.props.version }),
+    () => ctx.sendEvent(node.id, 'rowhold', { row: r, version: node.props.version }),
+    () => ({ click: true, hold: node.props.hold, enabled: node.props.enabled }));
+  return row;
+}
+
+// Rows that changed are drawn again in place, new rows added at the end and
+// rows beyond the count removed; a change of the groups draws them all.
+function patchRows(node, patch, ctx) {
+  const grouped = !!node.props.grouped;
+  const before = node.rowData.length;
+  let regroup = grouped && patch.count !== before;
+  node.rowData = node.rowData.slice(0, patch.count);
+  node.groupData = node.groupData.slice(0, patch.count);
+  for (const [r, cells, g] of patch.rows) {
+    node.rowData[r] = cells;
+    if (grouped && (node.groupData[r] ?? '') !== (g ?? '')) regroup = true;
+    node.groupData[r] = g ?? '';
+  }
+  if (regroup) return renderRows(node, ctx);
+  for (let r = patch.count; r < node.rowEls.length; r++) node.rowEls[r]?.remove();
+  node.rowEls.length = Math.min(node.rowEls.length, patch.count);
+  for (const [r] of patch.rows) {
+    const old = node.rowEls[r];
+    if (!old && r < before) continue;  // in a collapsed group
+    const row = buildRow(node, r, ctx);
+    if (old) old.replaceWith(row);
+    else node.rowsEl.appendChild(row);
+    node.rowEls[r] = row;
+  }
+  markCurrent(node);
+}
+
+function markCurrent(node) {
+  node.rowEls.forEach((row, r) => row?.classList.toggle('wu-current', r === node.props.current));
 }
 
 // --- nested list ------------------------------------------------------------------------------

@@ -247,12 +247,17 @@ function buildTree(data, parentId) {
   return node;
 }
 
-function update(id, props) {
+// An update carries only the properties that changed (a grid's rows as a
+// patch of the rows that differ); they are merged into what the node has.
+function update(id, delta) {
   const node = state.nodes.get(id);
   if (!node) return;
-  const relayout = node.parent && (props.align !== node.props.align || props.visible !== node.props.visible);
+  const previous = node.props;
+  const props = { ...previous, ...delta };
+  delete props.patch;
+  const relayout = node.parent && (props.align !== previous.align || props.visible !== previous.visible);
   node.props = props;
-  applyProps(node, props, context);
+  applyProps(node, props, context, delta, previous);
   if (relayout) layoutChildren(state.nodes.get(node.parent), state.nodes);
 }
 

@@ -30,6 +30,11 @@ class TForm : public webui::Form {
     Rebuild();
     auto* change = AddNamed<webui::Button>("Change");
     change->OnClick = [this](webui::Control&) { label->SetCaption("changed"); };
+    plain = AddNamed<webui::Edit>("Plain");
+    auto* clear = AddNamed<webui::Button>("Clear");
+    clear->OnClick = [this](webui::Control&) { plain->SetText(""); };
+    auto* append = AddNamed<webui::Button>("Append");
+    append->OnClick = [](webui::Control&) { gData->Append({"Bread", "<b>3</b>"}); };
   }
   void Rebuild() {
     box->ClearChildren();
@@ -46,6 +51,7 @@ class TForm : public webui::Form {
   webui::Label* other;
   webui::DBEdit* edit;
   webui::ListGrid* grid;
+  webui::Edit* plain;
 };
 
 class ControlTest : public ::testing::Test {
@@ -82,6 +88,36 @@ TEST_F(ControlTest, OnlyTheChangedControlIsSent) {
   for (auto& op : m["ops"])
     if (op["op"] == "update") updated.push_back(op["id"]);
   EXPECT_EQ(updated, std::vector<std::string>{FindId(first_, "Label")});
+}
+
+// The props of the update op of control `id` in message `m` (null when none).
+nlohmann::json UpdateOf(const nlohmann::json& m, const std::string& id) {
+  for (auto& op : m["ops"])
+    if (op["op"] == "update" && op["id"] == id) return op["props"];
+  return nullptr;
+}
+
+TEST_F(ControlTest, AnUpdateCarriesOnlyThePropertiesThatChanged) {
+  Send(webuitest::Click(FindId(first_, "Change")));
+  auto m = rec_.WaitMessage([](const nlohmann::json& m) { return webuitest::HasOp(m, "update"); });
+  EXPECT_EQ(UpdateOf(m, FindId(first_, "Label")), nlohmann::json({{"caption", "changed"}}));
+}
+
+TEST_F(ControlTest, TextTheUserTypedIsReplacedEvenByTheTextFirstSent) {
+  const std::string plain = FindId(first_, "Plain");
+  Send({{"t", "ev"}, {"id", plain}, {"ev", "change"}, {"value", "typed"}});
+  Send(webuitest::Click(FindId(first_, "Clear")));
+  auto m = rec_.WaitMessage([&](const nlohmann::json& m) { return !UpdateOf(m, plain).is_null(); });
+  EXPECT_EQ(UpdateOf(m, plain).value("text", "?"), "");
+}
+
+TEST_F(ControlTest, AGridSendsOnlyTheRowsThatChanged) {
+  const std::string grid = FindId(first_, "Grid");
+  Send(webuitest::Click(FindId(first_, "Append")));
+  auto m = rec_.WaitMessage([&](const nlohmann::json& m) { return !UpdateOf(m, grid).is_null(); });
+  const nlohmann::json props = UpdateOf(m, grid);
+  EXPECT_FALSE(props.contains("rows"));
+  EXPECT_EQ(props["patch"], nlohmann::json::parse(R"({"count":3,"rows":[[2,["Bread","<b>3</b>"]]]})"));
 }
 
 TEST_F(ControlTest, AHandlerMayRemoveItsOwnControl) {
