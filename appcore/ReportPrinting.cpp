@@ -33,7 +33,9 @@ std::unique_ptr<report::Report> CreateReport() {
   options.copies = 1;
   options.showDialog = false;
   options.useFileCache = false;
-  options.enableThreadSafe = true;  // sessions print at the same time
+  // States the intent only: the engine is always safe with one report object
+  // per thread, which is how sessions print at the same time.
+  options.enableThreadSafe = true;
   options.destroyForms = false;
   for (const char* declaration : kDeclarations) report->addFunction(declaration, "", "");
   return report;
