@@ -107,7 +107,7 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
   await onTop(page, 'mdlTables');
   const badge = await table(page, 'Барна стійка').locator('.wu-badge').innerText();
   assert.equal(badge, '156.75 Олена Коваль');
-  const colour = await table(page, 'Барна стійка').locator('.wu-button-inner').evaluate((e) => getComputedStyle(e).color);
+  const colour = await table(page, 'Барна стійка').locator('.wu-caption').evaluate((e) => getComputedStyle(e).color);
   assert.equal(colour, 'rgb(0, 128, 0)', 'pre-billed: green');
   await page.context().close();
 });

@@ -21,7 +21,7 @@ async function tablesOf(page, password) {
 // The look of a table button: bold, colour and badge.
 async function look(page, name) {
   return table(page, name).evaluate((el) => {
-    const inner = el.querySelector('.wu-button-inner') || el;
+    const inner = el.querySelector('.wu-caption') || el;
     const style = getComputedStyle(inner);
     const badge = el.querySelector('.wu-badge');
     return {
