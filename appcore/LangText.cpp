@@ -2,6 +2,7 @@
 // constant, so no lock is needed.
 
 #include "appcore/LangText.h"
+#include "platform/rtl/Text.h"
 
 #include <algorithm>
 
@@ -361,25 +362,6 @@ bool SameKey(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
-// The client line comes from the browser, so it is escaped before it goes into
-// the label's HTML.
-std::string EscapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // The keys answered from the session rather than from the table, in every language.
 std::optional<std::string> SpecialText(const LangSession& session, std::string_view key)
 {
@@ -388,7 +370,7 @@ std::optional<std::string> SpecialText(const LangSession& session, std::string_v
     if (SameKey(key, "velmorabiz"))
         return VersionLine(session.edition);
     if (SameKey(key, "GetDeviceInfo"))
-        return "<font size=\"-1\">" + EscapeHtml(session.clientInfo) + "</font>";
+        return "<font size=\"-1\">" + rtl::HtmlEscape(session.clientInfo) + "</font>";  // the line comes from the browser
     return std::nullopt;
 }
 

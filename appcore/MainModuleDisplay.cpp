@@ -9,25 +9,17 @@
 #include "appcore/MainModule.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/webui/Control.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
-// Cut to the field's width in characters (UTF-8), never inside a character.
-std::string CutToWidth(const std::string& text, int width) {
-  if (width <= 0) return text;
-  int chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == width) return text.substr(0, i);
-  }
-  return text;
-}
-
+// Cut to the field's width in characters.
 void SetCell(db::DataSet& ds, const char* name, const std::string& text) {
   db::Field& field = ds.FieldByName(name);
-  field.SetAsString(CutToWidth(text, field.Size()));
+  field.SetAsString(field.Size() <= 0 ? text : std::string(rtl::FirstChars(text, field.Size())));
 }
 
-std::string Escaped(const db::Field& field) { return webui::HtmlEscape(field.AsString()); }
+std::string Escaped(const db::Field& field) { return rtl::HtmlEscape(field.AsString()); }
 
 // A number with a pattern; throws when the value is empty or no number.
 std::string Number(const db::Field& field, const char* pattern) {
@@ -108,15 +100,6 @@ void NumberCell(db::DataSet& ds, const char* cell, const char* source, const cha
   SetCell(ds, cell, value.IsNull() ? "" : Number(value, pattern));
 }
 
-// Blanks and control characters off both ends.
-std::string TrimmedText(const std::string& text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  std::size_t first = 0, last = text.size();
-  while (first < last && blank(text[first])) ++first;
-  while (last > first && blank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
-
 // Colour names of item colours 0 to 5, each in its own colour.
 const char* const kItemColours[] = {
     "<font color=\"#FF0000\">Червоний</font>", "<font color=\"#0000FF\">Синій</font>",
@@ -138,10 +121,10 @@ void TUniMainModule::OnFBCalcFields(db::DataSet& DataSet) {
     const db::Field* f = DataSet.FindField(name);
     return f && !f->IsNull() ? f : nullptr;
   };
-  if (const db::Field* code = part("CODE1")) text = TrimmedText(code->AsString());
-  if (const db::Field* name = part("TEXT")) text += " " + TrimmedText(name->AsString());
-  if (const db::Field* barcode = part("BARCODE")) text += " " + TrimmedText(barcode->AsString());
-  SetCell(DataSet, "html_Text", webui::HtmlEscape(text));
+  if (const db::Field* code = part("CODE1")) text = rtl::Trim(code->AsString());
+  if (const db::Field* name = part("TEXT")) text += " " + rtl::Trim(name->AsString());
+  if (const db::Field* barcode = part("BARCODE")) text += " " + rtl::Trim(barcode->AsString());
+  SetCell(DataSet, "html_Text", rtl::HtmlEscape(text));
 }
 
 void TUniMainModule::ItemsSearch_InvCalcFields(db::DataSet& DataSet) {
@@ -155,5 +138,5 @@ void TUniMainModule::ItemsSearch_InvCalcFields(db::DataSet& DataSet) {
   if (const db::Field& code = DataSet.FieldByName("CODE1"); !code.IsNull()) text = code.AsString();
   if (const db::Field& name = DataSet.FieldByName("TEXT"); !name.IsNull()) text += " " + name.AsString();
   if (const db::Field& barcode = DataSet.FieldByName("BARCODE"); !barcode.IsNull()) text += " " + barcode.AsString();
-  SetCell(DataSet, "html_text", webui::HtmlEscape(text));
+  SetCell(DataSet, "html_text", rtl::HtmlEscape(text));
 }

@@ -9,6 +9,7 @@
 #include "platform/db/Error.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Log.h"
+#include "platform/rtl/Text.h"
 
 using rtl::WriteLog;
 
@@ -59,21 +60,6 @@ const char* const kShiftCheck =
     "  begin needclose = 0; amount = LAmountEnd; idkey = LIDKey; iddate = LIDDateOpen; end"
     "  suspend;"
     " end";
-
-// Leading and trailing blanks and control characters.
-std::string TrimControls(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-std::size_t CharCount(const std::string& utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 constexpr std::size_t kStoredPasswordChars = 50;  // the domain of IDPASSWORD
 
@@ -137,10 +123,10 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
     AMess = "no connection";
     return false;
   }
-  const std::string password = TrimControls(APassword);
+  const std::string password = rtl::Trim(APassword);
   // Longer than any stored password: nobody can match, and the database
   // would refuse the parameter.
-  if (CharCount(password) > kStoredPasswordChars) {
+  if (rtl::CharCount(password) > kStoredPasswordChars) {
     xf_UserName.Close();
     AMess = GetLangText("PASSWORDISINCORRECT");
     return false;

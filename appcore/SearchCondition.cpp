@@ -3,23 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/rtl/Text.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Characters, not bytes: a typed name may hold Cyrillic letters.
-std::size_t CharCount(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// Blanks and control characters off both ends.
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // Upper case of one code point for the scripts the shop's names use
 // (Latin with its extensions, Greek, Cyrillic); others stay as they are.
@@ -87,7 +75,7 @@ bool PassesRule(const std::string& value, int digitRule) {
   return true;
 }
 
-std::string Joiner(const std::string& soFar) { return Trimmed(soFar).empty() ? "" : " or "; }
+std::string Joiner(const std::string& soFar) { return rtl::IsBlank(soFar) ? "" : " or "; }
 
 const char* const kBarcodeHead =
     " exists(select p.idcommodity from COMMODITY_BARCODE p where p.idcommodity=a.idkey and p.barcode ";
@@ -98,7 +86,7 @@ bool IsDigitsOnly(const std::string& text) { return std::all_of(text.begin(), te
 
 bool HasNoDigit(const std::string& text) { return std::none_of(text.begin(), text.end(), IsDigit); }
 
-bool IsWeightBarcode(const std::string& text) { return text.starts_with("29") && CharCount(text) == 13; }
+bool IsWeightBarcode(const std::string& text) { return text.starts_with("29") && rtl::CharCount(text) == 13; }
 
 bool IsEanBarcode(const std::string& text) {
   return IsDigitsOnly(text) && (text.size() == 13 || text.size() == 8);

@@ -5,3 +5,4 @@ set(VELMORA_RELEASE "2.16" CACHE STRING "Release number shown in the login scree
 add_library(appcore_langtext STATIC ${CMAKE_CURRENT_LIST_DIR}/LangText.cpp)
 target_include_directories(appcore_langtext PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(appcore_langtext PRIVATE VELMORA_RELEASE="${VELMORA_RELEASE}")
+target_link_libraries(appcore_langtext PUBLIC platform_rtl)

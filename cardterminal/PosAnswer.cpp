@@ -1,4 +1,5 @@
 #include "cardterminal/PosAnswer.h"
+#include "platform/rtl/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -86,11 +87,7 @@ bool PosErrorFlag(const json& answer) {
   return strcasecmp(PosValueText(answer, "error").c_str(), "true") == 0;
 }
 
-bool PosIsBlank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
-}
-
-bool PosIsError(bool flag, const std::string& text) { return flag || !PosIsBlank(text); }
+bool PosIsError(bool flag, const std::string& text) { return flag || !rtl::IsBlank(text); }
 
 std::optional<long long> PosWholeNumber(const std::string& text) {
   long long number = 0;

@@ -24,10 +24,6 @@ std::string PosParamText(const nlohmann::json& answer, const std::string& key);
 // The "error" member says true (the literal or the text, any case).
 bool PosErrorFlag(const nlohmann::json& answer);
 
-// Blank after trimming: every byte is a blank or a control character (NUL,
-// CR and LF included).
-bool PosIsBlank(std::string_view text);
-
 // The flag is set, or the text is not blank.
 bool PosIsError(bool flag, const std::string& text);
 

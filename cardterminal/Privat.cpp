@@ -13,6 +13,7 @@
 #include "platform/rtl/Log.h"
 #include "platform/rtl/Paths.h"
 #include "platform/webui/Session.h"
+#include "platform/rtl/Text.h"
 
 using cardterminal::PadLeftChar;
 using cardterminal::PadRightChar;
@@ -121,7 +122,7 @@ std::string TPrivat::GetPosAnswer() const { return _PosAnswer1 + _PosAnswer2; }
 // CR LF behind a message) is no answer. The answer is parsed when the
 // scanner says it may be whole, not after every chunk.
 void TPrivat::AddPosAnswer(const std::string& chunk) {
-  if (answerTooLong_ || cardterminal::PosIsBlank(chunk)) return;
+  if (answerTooLong_ || rtl::IsBlank(chunk)) return;
   const std::size_t size = _PosAnswer1.size() + _PosAnswer2.size() + chunk.size();
   if (size > kMaxAnswerBytes) {
     Savelog("Answer too long 0 more than " + std::to_string(kMaxAnswerBytes) + " bytes, dropped");

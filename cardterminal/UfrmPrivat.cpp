@@ -1,3 +1,4 @@
+#include "platform/rtl/Text.h"
 #include "cardterminal/UfrmPrivat.h"
 
 #include <chrono>
@@ -226,7 +227,7 @@ void TfrmPrivat::PosProgressEvent(int Idx, int, const std::string& Title, const 
     HookClient(true);
     TitleMemo->InsertLine(kPleaseWait);
   } else if (Idx == 1) {
-    if (!cardterminal::PosIsBlank(Mess)) TitleMemo->InsertLine(Mess);
+    if (!rtl::IsBlank(Mess)) TitleMemo->InsertLine(Mess);
     UnimBitBtn5->Show();
     webui::ProcessPendingMessages();  // a tap on stop is handled now
   } else if (Idx == 2) {
@@ -240,9 +241,9 @@ void TfrmPrivat::PosProgressEvent(int Idx, int, const std::string& Title, const 
 
 void TfrmPrivat::PosErrorEvent(const std::string& ErrTitle, const std::string& ErrMess, bool ErrShow) {
   if (!ErrShow) return;
-  if (!cardterminal::PosIsBlank(ErrMess)) {
+  if (!rtl::IsBlank(ErrMess)) {
     TitleMemo->InsertLine(ErrTitle + " " + ErrMess);
-  } else if (!cardterminal::PosIsBlank(ErrTitle)) {
+  } else if (!rtl::IsBlank(ErrTitle)) {
     TitleMemo->InsertLine(ErrTitle);
   }
   UnimBitBtn5->Hide();

@@ -1,6 +1,10 @@
 #include "restaurant/ServiceRules.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include "platform/rtl/Text.h"
 
 namespace service {
 
@@ -39,31 +43,10 @@ rtl::Decimal CashChange(const db::Variant& paid, const rtl::Decimal& toPay, cons
   return db::ToDecimal(paid) - due - toCard;
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-std::size_t Letters(const std::string& utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 std::string StoredReason(const std::string& typed, std::size_t maxLetters) {
-  std::string out;
-  std::size_t letters = 0;
-  for (std::size_t i = 0; i < typed.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(typed[i]);
-    if (c == '\'') continue;
-    const bool starts = (c & 0xC0) != 0x80;
-    if (starts && letters == maxLetters) break;
-    if (starts) ++letters;
-    out += typed[i];
-  }
-  return out;
+  std::string unquoted;
+  std::copy_if(typed.begin(), typed.end(), std::back_inserter(unquoted), [](char c) { return c != '\''; });
+  return std::string(rtl::FirstChars(unquoted, maxLetters));
 }
 
 }  // namespace service

@@ -41,10 +41,4 @@ rtl::Decimal CashChange(const db::Variant& paid, const rtl::Decimal& toPay, cons
 // quotes and cut to the column's `maxLetters` characters.
 std::string StoredReason(const std::string& typed, std::size_t maxLetters);
 
-// Text without blanks, tabs or line breaks at either end.
-std::string Trimmed(const std::string& text);
-
-// The number of characters of UTF-8 text.
-std::size_t Letters(const std::string& utf8);
-
 }  // namespace service

@@ -6,6 +6,7 @@
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Session.h"
 #include "restaurant/ServiceRules.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void TBillDiscount::UnimFormShow(webui::Control&) {
 }
 
 void TBillDiscount::SearchTextKeyUp(webui::Control&, int Key, webui::ShiftState) {
-  const std::string text = service::Trimmed(SearchText->Text());
+  const std::string text = rtl::Trim(SearchText->Text());
   if (Key != kEnter || text.empty()) return;
   db::DataSet& cards = UniMainModule()->DiscountCards;
   cards.Close();

@@ -10,6 +10,7 @@
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
 #include "restaurant/ServiceRules.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ void TBillPayment::UnimDBNumberEdit1Change(webui::Control&) {
 
 void TBillPayment::UnimBitBtn2Click(webui::Control&) {
   TUniMainModule& module = *UniMainModule();
-  if (service::Trimmed(module.POSTerminalColor1).empty() && service::Trimmed(module.POSTerminalColor2).empty()) {
+  if (rtl::IsBlank(module.POSTerminalColor1) && rtl::IsBlank(module.POSTerminalColor2)) {
     ShowCashLayout(false);
     EditHeader();
     Header().FieldByName("AMOUNTBACK").SetAsInteger(0);
@@ -170,7 +171,7 @@ void TBillPayment::UnimBitBtn2Click(webui::Control&) {
   TfrmPrivat& screen = *frmPrivat();
   for (int terminal : {1, 2}) {
     const std::string& colours = terminal == 1 ? module.POSTerminalColor1 : module.POSTerminalColor2;
-    if (service::Trimmed(colours).empty()) {
+    if (rtl::IsBlank(colours)) {
       HideTerminal(screen, terminal);
     } else {
       ShowTerminalAmount(screen, terminal, colours);

@@ -13,6 +13,7 @@
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
 #include "restaurant/ServiceRules.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ void TUnimBillrow::UnimBitBtn3Click(webui::Control&) {
   std::string reason;
   if (webui::Prompt(GetLangText("CANCELITEM"), reason, webui::MsgType::Confirmation, webui::mbOKCancel, true) !=
           webui::mrOk ||
-      service::Trimmed(reason).empty())
+      rtl::IsBlank(reason))
     return;
 
   const db::Variant key = line.FieldByName("idkey").Value();

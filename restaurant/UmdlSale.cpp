@@ -10,6 +10,7 @@
 #include "restaurant/ServiceRules.h"
 #include "restaurant/UUnimBillrow.h"
 #include "restaurant/UmdlTables.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -35,8 +36,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-using service::Letters;
-using service::Trimmed;
 
 bool Editing(const db::DataSet& ds) {
   return ds.State() == db::DataSetState::Edit || ds.State() == db::DataSetState::Insert;
@@ -389,8 +388,8 @@ void TmdlSale::mgroupLeafClick(webui::NestedList&, webui::ListNode& Node) {
 // ---- name search
 
 void TmdlSale::SearchTextKeyUp(webui::Control&, int Key, webui::ShiftState) {
-  const std::string text = Trimmed(SearchText->Text());
-  if (Key != kEnter || Letters(text) < 3) return;
+  const std::string text = rtl::Trim(SearchText->Text());
+  if (Key != kEnter || rtl::CharCount(text) < 3) return;
   mlistupdate(SearchText->Text());
   if (!UniMainModule()->OldMenuStyle) return;
   db::DataSet& menu = UniMainModule()->xf_menu;
@@ -406,8 +405,8 @@ bool TmdlSale::mlistupdate(const std::string& str) {
   TUniMainModule& module = *UniMainModule();
   db::DataSet& menu = module.xf_menu;
   if (!module.OldMenuStyle) {
-    const std::string text = Trimmed(str);
-    const bool search = Letters(text) >= 3 && menu.Active();
+    const std::string text = rtl::Trim(str);
+    const bool search = rtl::CharCount(text) >= 3 && menu.Active();
     menu.Close();
     menu.ParamByName("IDViewType").SetAsInteger(search ? 2 : 1);
     menu.SetMacro("WhereSearch", search ? kSearchCondition : "");
@@ -419,7 +418,7 @@ bool TmdlSale::mlistupdate(const std::string& str) {
 }
 
 void TmdlSale::SearchTextChange(webui::Control&) {
-  if (Trimmed(SearchText->Text()).empty()) mlistupdate("");
+  if (rtl::IsBlank(SearchText->Text())) mlistupdate("");
 }
 
 // ---- lines

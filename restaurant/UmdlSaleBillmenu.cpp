@@ -17,6 +17,7 @@
 #include "restaurant/UBillDiscount.h"
 #include "restaurant/UBillPayment.h"
 #include "restaurant/UmdlSale.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void TmdlSale::TakePayment() {
   TUniMainModule& module = *UniMainModule();
   HideBillMenu();
   const TPOSSetting& setting = *module.POSSetting;
-  if (service::Trimmed(setting.IP1).empty() && service::Trimmed(setting.IP2).empty()) {
+  if (rtl::IsBlank(setting.IP1) && rtl::IsBlank(setting.IP2)) {
     BillPayment()->ShowModal();
     return;
   }
@@ -100,7 +101,7 @@ void TmdlSale::TakePayment() {
   for (int terminal : {1, 2}) {
     const std::string& host = terminal == 1 ? setting.IP1 : setting.IP2;
     const std::string& colours = terminal == 1 ? module.POSTerminalColor1 : module.POSTerminalColor2;
-    if (service::Trimmed(host).empty() || service::Trimmed(colours).empty()) {
+    if (rtl::IsBlank(host) || rtl::IsBlank(colours)) {
       HideTerminal(screen, terminal);
     } else if (ShowTerminalAmount(screen, terminal, colours)) {
       anyTerminal = true;

@@ -17,9 +17,3 @@ void SetColumnShares(webui::ListGrid& grid, std::initializer_list<int> percents)
 
 // Gives the first columns of the grid their titles, each a translated key.
 void SetColumnTitles(webui::ListGrid& grid, std::initializer_list<const char*> keys);
-
-// The text without blanks and control characters at both ends.
-std::string TrimControls(const std::string& text);
-
-// Characters (not bytes) of a UTF-8 text.
-int CharCount(const std::string& text);

@@ -8,6 +8,7 @@
 #include "stockdocs/DocType.h"
 #include "stockdocs/GridShares.h"
 #include "stockdocs/UfrmDocInside.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ void TSearchFrame::SearchTextExit(webui::Control&) {
 }
 
 void TSearchFrame::SearchTextKeyUp(webui::Control&, int key, webui::ShiftState) {
-  const std::string text = TrimControls(SearchText->Text());
-  if (key != kEnter || CharCount(text) < 2) return;
+  const std::string text = rtl::Trim(SearchText->Text());
+  if (key != kEnter || rtl::CharCount(text) < 2) return;
   if (FDocType < dtInventory || FDocType > dtPriceCheck) return;
   if (!Search(text) || FDocType == dtPriceCheck) return;
   db::DataSet& hits = UniMainModule()->ItemsSearch_Inv;

@@ -8,6 +8,7 @@
 #include "platform/webui/Session.h"
 #include "stockdocs/GridShares.h"
 #include "stockdocs/UfrmInv01DataEdit.h"
+#include "platform/rtl/Text.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ void TmdlInvoice01Data::SearchTextExit(webui::Control&) {
 
 // Catalogue items of the text, priced in hryvnias at the receipt's date.
 void TmdlInvoice01Data::SearchTextKeyUp(webui::Control&, int key, webui::ShiftState) {
-  const std::string text = TrimControls(SearchText->Text());
-  if (key != kEnter || CharCount(text) < 2) return;
+  const std::string text = rtl::Trim(SearchText->Text());
+  if (key != kEnter || rtl::CharCount(text) < 2) return;
   TUniMainModule& module = *UniMainModule();
   db::DataSet& hits = module.ItemsSearch_Inv01;
   db::DataSet& header = module.Invoice01;

@@ -9,6 +9,7 @@
 #include "platform/db/Param.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/rtl/Text.h"
 
 namespace db {
 
@@ -31,12 +32,6 @@ std::string StripPrefix(std::string name) {
     return name;
 }
 
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 }  // namespace
 
 void Database::Release::operator()(Firebird::IAttachment* attachment) const { attachment->release(); }
@@ -57,7 +52,7 @@ std::string Database::ParamValue(const std::string& name) const {
     for (const std::string& line : params_) {
         const auto eq = line.find('=');
         if (eq == std::string::npos) continue;
-        if (SameName(StripPrefix(Trim(line.substr(0, eq))), StripPrefix(name))) return line.substr(eq + 1);
+        if (SameName(StripPrefix(rtl::Trim(line.substr(0, eq))), StripPrefix(name))) return line.substr(eq + 1);
     }
     return {};
 }

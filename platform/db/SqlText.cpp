@@ -4,6 +4,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Param.h"
+#include "platform/rtl/Text.h"
 
 namespace db::sql {
 
@@ -81,12 +82,6 @@ std::pair<std::size_t, std::size_t> ParamRegion(std::string_view t) {
     return {i, t.size()};
 }
 
-std::string Trim(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    return std::string(s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1));
-}
-
 // Top-level (outside quotes and parentheses) position of keyword `word` from `from`.
 std::size_t FindTopLevel(std::string_view t, std::string_view word, std::size_t from) {
     int depth = 0;
@@ -114,11 +109,11 @@ std::vector<std::string> SplitTopLevel(std::string_view t) {
         if (t[i] == '(') ++depth;
         else if (t[i] == ')') --depth;
         else if (t[i] == ',' && depth == 0) {
-            items.push_back(Trim(t.substr(start, i - start)));
+            items.push_back(rtl::Trim(t.substr(start, i - start)));
             start = i + 1;
         }
     }
-    items.push_back(Trim(t.substr(start)));
+    items.push_back(rtl::Trim(t.substr(start)));
     return items;
 }
 
@@ -126,7 +121,7 @@ std::vector<std::string> SplitTopLevel(std::string_view t) {
 std::string PlainAssignmentParam(std::string_view item) {
     const auto eq = item.find('=');
     if (eq == std::string_view::npos) return {};
-    const std::string rhs = Trim(item.substr(eq + 1));
+    const std::string rhs = rtl::Trim(item.substr(eq + 1));
     if (rhs.size() < 2 || (rhs[0] != ':' && rhs[0] != '?') || !IsNameStart(rhs[1])) return {};
     for (std::size_t i = 2; i < rhs.size(); ++i)
         if (!IsNameChar(rhs[i])) return {};

@@ -5,6 +5,7 @@
 
 #include "platform/db/FbApi.h"
 #include "platform/db/Param.h"
+#include "platform/rtl/Text.h"
 
 namespace db {
 
@@ -27,9 +28,7 @@ constexpr TpbName kTpbNames[] = {
 };
 
 unsigned char TpbTag(std::string name) {
-    const auto b = name.find_first_not_of(" \t");
-    const auto e = name.find_last_not_of(" \t");
-    name = b == std::string::npos ? std::string() : name.substr(b, e - b + 1);
+    name = rtl::Trim(name);
     if (name.size() > 8 && SameName(name.substr(0, 8), "isc_tpb_")) name.erase(0, 8);
     for (const TpbName& t : kTpbNames)
         if (SameName(name, t.name)) return t.tag;

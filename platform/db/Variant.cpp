@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/db/Error.h"
+#include "platform/rtl/Text.h"
 
 namespace db {
 
@@ -94,12 +95,6 @@ bool ParseDateTime(const std::string& s, DateTime& out) {
     return ParseTime(s, out);
 }
 
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 }  // namespace
 
 static std::int64_t ToInt64Raw(const Variant& v) {
@@ -184,7 +179,7 @@ DateTime ToDateTime(const Variant& v) {
     if (auto dt = std::get_if<DateTime>(&v)) return *dt;
     if (auto s = std::get_if<std::string>(&v)) {
         DateTime dt;
-        if (ParseDateTime(Trimmed(*s), dt)) return dt;
+        if (ParseDateTime(rtl::Trim(*s), dt)) return dt;
     }
     CannotConvert(v, "a date and time");
 }
@@ -195,7 +190,7 @@ bool ToBoolean(const Variant& v) {
                                  [](const Decimal& d) { return !d.IsZero(); },
                                  [](double d) { return d != 0.0; },
                                  [&](const std::string& s) {
-                                     const std::string t = Trimmed(s);
+                                     const std::string t = rtl::Trim(s);
                                      if (t == "1" || t == "True" || t == "true" || t == "TRUE") return true;
                                      if (t == "0" || t == "False" || t == "false" || t == "FALSE") return false;
                                      CannotConvert(v, "a truth value");

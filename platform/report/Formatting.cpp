@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/report/Error.h"
+#include "platform/rtl/Text.h"
 
 namespace report {
 namespace {
@@ -122,12 +123,6 @@ std::string utf8Case(const std::string& s, bool toUpper) {
   std::string out = r;
   g_free(r);
   return out;
-}
-
-std::string trim(const std::string& s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // Pascal's Copy counts characters from 1.
@@ -328,7 +323,7 @@ std::optional<Value> callBuiltin(const std::string& name, const std::vector<Valu
   }
   if (is(name, "Trim")) {
     needArgs(name, a, 1);
-    return Value(trim(a[0].asText()));
+    return Value(rtl::Trim(a[0].asText()));
   }
   if (is(name, "UpperCase") || is(name, "AnsiUpperCase") || is(name, "LowerCase") || is(name, "AnsiLowerCase")) {
     needArgs(name, a, 1);

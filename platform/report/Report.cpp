@@ -10,15 +10,10 @@
 #include "platform/report/PageRenderer.h"
 #include "platform/report/Preparer.h"
 #include "platform/report/TemplateLoader.h"
+#include "platform/rtl/Text.h"
 
 namespace report {
 namespace {
-
-std::string trimmed(const std::string& s) {
-  auto b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
 
 std::string baseName(const std::string& path) {
   auto slash = path.find_last_of("/\\");
@@ -30,11 +25,11 @@ std::string baseName(const std::string& path) {
 FunctionDeclaration parseFunctionDeclaration(const std::string& declaration) {
   FunctionDeclaration f;
   f.declaration = declaration;
-  std::string text = trimmed(declaration);
+  std::string text = rtl::Trim(declaration);
   auto space = text.find(' ');
   if (space == std::string::npos) throw Error("not a function declaration: " + declaration);
   auto open = text.find('(', space);
-  f.name = trimmed(text.substr(space + 1, (open == std::string::npos ? text.find(':', space) : open) - space - 1));
+  f.name = rtl::Trim(text.substr(space + 1, (open == std::string::npos ? text.find(':', space) : open) - space - 1));
   if (f.name.empty()) throw Error("not a function declaration: " + declaration);
   if (open != std::string::npos) {
     auto close = text.find(')', open);
@@ -42,7 +37,7 @@ FunctionDeclaration parseFunctionDeclaration(const std::string& declaration) {
     std::size_t start = 0;
     while (start <= params.size()) {
       auto end = params.find_first_of(";,", start);
-      if (!trimmed(params.substr(start, end == std::string::npos ? std::string::npos : end - start)).empty())
+      if (!rtl::Trim(params.substr(start, end == std::string::npos ? std::string::npos : end - start)).empty())
         ++f.parameterCount;
       if (end == std::string::npos) break;
       start = end + 1;

@@ -158,8 +158,4 @@ class Control {
   std::vector<SentProp> sent_;
 };
 
-// Escapes text for HTML (the browser runtime escapes too; the server uses
-// this where it builds HTML itself).
-std::string HtmlEscape(std::string_view text);
-
 }  // namespace webui

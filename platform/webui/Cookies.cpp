@@ -1,4 +1,5 @@
 #include "platform/webui/Cookies.h"
+#include "platform/rtl/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +14,6 @@ std::string Lower(std::string_view s) {
   std::transform(out.begin(), out.end(), out.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
 }
 
 // Cookie values are sent percent-encoded so that any text survives.
@@ -56,12 +51,12 @@ std::string Decode(std::string_view s) {
 void Cookies::Load(std::string_view header) {
   while (!header.empty()) {
     auto end = header.find(';');
-    std::string_view pair = Trim(header.substr(0, end));
+    std::string_view pair = rtl::TrimView(header.substr(0, end));
     header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
     auto eq = pair.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    std::string name = Lower(Trim(pair.substr(0, eq)));
-    if (!values_.count(name)) values_[name] = Decode(Trim(pair.substr(eq + 1)));
+    std::string name = Lower(rtl::TrimView(pair.substr(0, eq)));
+    if (!values_.count(name)) values_[name] = Decode(rtl::TrimView(pair.substr(eq + 1)));
   }
 }
 

@@ -9,17 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/webui/Session.h"
+#include "platform/rtl/Text.h"
 
 namespace webui {
 
 namespace {
-
-std::size_t Utf8Length(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 bool IsNumberText(const std::string& s) {
   static const std::regex pattern(R"(^\s*-?[0-9 ]*([.,][0-9]*)?\s*$)");
@@ -137,7 +131,7 @@ void Edit::SetMaxLength(int v) {
 }
 
 bool Edit::AcceptInput(const std::string& value) {
-  if (maxLength_ > 0 && Utf8Length(value) > static_cast<std::size_t>(maxLength_)) return false;
+  if (maxLength_ > 0 && rtl::CharCount(value) > static_cast<std::size_t>(maxLength_)) return false;
   return FieldControl::AcceptInput(value);
 }
 
@@ -200,7 +194,7 @@ void Memo::SetMaxLength(int v) {
 }
 
 bool Memo::AcceptInput(const std::string& value) {
-  if (maxLength_ > 0 && Utf8Length(value) > static_cast<std::size_t>(maxLength_)) return false;
+  if (maxLength_ > 0 && rtl::CharCount(value) > static_cast<std::size_t>(maxLength_)) return false;
   return FieldControl::AcceptInput(value);
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/webui/Control.h"
+#include "platform/rtl/Text.h"
 
 namespace webui {
 
@@ -43,10 +44,10 @@ std::string LanguageTag(const std::string& locale) {
 
 std::string Head(const ServerModule& s) {
   std::string lang = LanguageTag(s.ExtLocale);
-  return "<!DOCTYPE html>\n<html lang=\"" + HtmlEscape(lang) +
+  return "<!DOCTYPE html>\n<html lang=\"" + rtl::HtmlEscape(lang) +
          "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta +
          "\n<link rel=\"icon\" href=\"/favicon.ico\">\n<title>" +
-         HtmlEscape(s.Title) + "</title>\n";
+         rtl::HtmlEscape(s.Title) + "</title>\n";
 }
 
 }  // namespace
@@ -64,25 +65,25 @@ std::string BuildPage(const ServerModule& s, const std::string& sessionId, const
       {"recovery",
        {{"error", s.ConnectionFailureRecovery.errorMessage},
         {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
-  const std::string base = HtmlEscape(runtime.base);
+  const std::string base = rtl::HtmlEscape(runtime.base);
   // Every module of the runtime is asked for at once; the entry runs as
   // soon as the last of them is in.
   std::string preload;
   for (const std::string& module : runtime.modules)
-    preload += "<link rel=\"modulepreload\" href=\"" + base + HtmlEscape(module) + "\">\n";
+    preload += "<link rel=\"modulepreload\" href=\"" + base + rtl::HtmlEscape(module) + "\">\n";
   const std::string entry = runtime.modules.empty() ? "runtime.js" : runtime.modules.front();
   return Head(s) +
          "<link rel=\"stylesheet\" href=\"" + base + "ionic/ionic.bundle.css\">\n"
          "<link rel=\"stylesheet\" href=\"" + base + "runtime.css\">\n"
          "<style>\n" + StyleText(s.CustomCSS) + "</style>\n" + preload +
          "<script>window.WEBUI = " + ScriptJson(start) + ";</script>\n"
-         "<script type=\"module\" src=\"" + base + HtmlEscape(entry) + "\"></script>\n"
+         "<script type=\"module\" src=\"" + base + rtl::HtmlEscape(entry) + "\"></script>\n"
          "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
-         HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
+         rtl::HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
 }
 
 std::string BuildMessagePage(const ServerModule& s, const std::string& text) {
-  return Head(s) + "</head>\n<body><p>" + HtmlEscape(text) + "</p></body>\n</html>\n";
+  return Head(s) + "</head>\n<body><p>" + rtl::HtmlEscape(text) + "</p></body>\n</html>\n";
 }
 
 }  // namespace webui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/rtl/Text.h"
 #include "cardterminal/PosAnswer.h"
 
 using namespace cardterminal;
@@ -57,7 +58,7 @@ TEST(PosAnswer, BlankMeansBlanksAndControlCharactersOnly) {
   const std::pair<std::string, bool> cases[] = {
       {"", true}, {" \t\r\n", true}, {std::string("\0", 1), true}, {std::string("\0\r\n", 3), true},
       {"\x01\x1f", true}, {" x ", false}, {"\x7f", false}, {"\xD0\x86", false}};
-  for (const auto& [text, blank] : cases) EXPECT_EQ(PosIsBlank(text), blank) << testing::PrintToString(text);
+  for (const auto& [text, blank] : cases) EXPECT_EQ(rtl::IsBlank(text), blank) << testing::PrintToString(text);
 }
 
 TEST(PosAnswer, ScannerAsksForOneParseWhenTheObjectCloses) {

@@ -1,4 +1,5 @@
 #include "restaurant/ServiceRules.h"
+#include "platform/rtl/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -78,14 +79,7 @@ TEST(Reason, StoredWithoutQuotesWithinTheColumn) {
   EXPECT_EQ(service::StoredReason(longReason, 50), std::string(50, 'x'));
   std::string cyrillic;
   for (int i = 0; i < 55; ++i) cyrillic += "ї";
-  EXPECT_EQ(service::Letters(service::StoredReason(cyrillic, 50)), 50u);
-}
-
-TEST(Text, TrimmedAndLetters) {
-  EXPECT_EQ(service::Trimmed("  борщ \t"), "борщ");
-  EXPECT_EQ(service::Trimmed(" \r\n "), "");
-  EXPECT_EQ(service::Letters("бор"), 3u);  // a search needs three letters, not bytes
-  EXPECT_EQ(service::Letters("ab"), 2u);
+  EXPECT_EQ(rtl::CharCount(service::StoredReason(cyrillic, 50)), 50u);
 }
 
 }  // namespace

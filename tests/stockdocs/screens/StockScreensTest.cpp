@@ -25,19 +25,6 @@ INSTANTIATE_TEST_SUITE_P(Widths, ShareWidthTest,
                                          ShareCase{1024, 25, 256}, ShareCase{1023, 20, 205},
                                          ShareCase{0, 50, 0}));
 
-TEST(TrimControls, RemovesBlanksAndControlCharactersAtBothEnds) {
-  EXPECT_EQ(TrimControls(" \t4820000000011\r\n"), "4820000000011");
-  EXPECT_EQ(TrimControls("  Сік яблучний "), "Сік яблучний");
-  EXPECT_EQ(TrimControls("\x01\x1f"), "");
-}
-
-TEST(CharCount, CountsCharactersNotBytes) {
-  EXPECT_EQ(CharCount("Сі"), 2);  // two letters are enough to search
-  EXPECT_EQ(CharCount("С"), 1);
-  EXPECT_EQ(CharCount("42"), 2);
-  EXPECT_EQ(CharCount(""), 0);
-}
-
 struct CheckCase {
   const char* name;
   db::Variant cost, sale, quantity;
