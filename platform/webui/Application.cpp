@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/webui/Failure.h"
 #include "platform/webui/Registry.h"
 
 namespace webui {
@@ -17,6 +18,7 @@ ServerModule& Application::CreateServerModule() {
   try {
     module_->Start();
   } catch (const std::exception& e) {
+    LogFailure("server start");
     std::fprintf(stderr, "%s\n", e.what());
     startFailed_ = true;
   }

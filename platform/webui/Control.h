@@ -124,6 +124,9 @@ class Control {
   // The browser may have changed what it shows (typed text, a swipe): the
   // next update sends every property again.
   void ForgetSentProps() { sent_.clear(); }
+  // Expires when the control is freed; what may outlive it (a message box's
+  // callback) checks it first.
+  std::weak_ptr<const void> Lifetime() const { return life_; }
 
  protected:
   // Marks this control changed and registers it with its session.
@@ -156,6 +159,7 @@ class Control {
     std::uint64_t key, value;
   };
   std::vector<SentProp> sent_;
+  std::shared_ptr<const void> life_ = std::make_shared<char>();
 };
 
 }  // namespace webui

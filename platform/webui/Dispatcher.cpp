@@ -26,7 +26,7 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
     bool known = false;
     c->ForgetSentProps();
     try {
-      known = c->HandleEvent(ev, msg);
+      known = session.HandleControlEvent(*c, ev, msg);
     } catch (const nlohmann::json::exception&) {
       return session.SendNow(Refusal("malformed event data"));
     }

@@ -16,6 +16,7 @@
 
 #include "platform/webui/Connection.h"
 #include "platform/webui/Error.h"
+#include "platform/webui/Failure.h"
 
 namespace webui {
 
@@ -67,7 +68,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     } else {
       try {
         reply = handlers_.onRequest(info);
-      } catch (const std::exception&) {
+      } catch (...) {
+        LogFailure("request " + info.target.substr(0, 200));
         reply = Plain(500, "Internal error");
       }
     }
@@ -156,6 +158,19 @@ struct HttpServer::Impl {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   int port = 0;
 
+  // An I/O thread's entry: a handler that throws is logged and the thread
+  // goes back to work, so one bad connection cannot end the process.
+  void RunIo() {
+    for (;;) {
+      try {
+        ioc.run();
+        return;
+      } catch (...) {
+        LogFailure("network thread");
+      }
+    }
+  }
+
   void Accept() {
     acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket s) {
       if (ec == asio::error::operation_aborted) return;
@@ -190,7 +205,7 @@ void HttpServer::Listen(const std::string& address, int port) {
   impl_->work.emplace(impl_->ioc.get_executor());
   impl_->Accept();
   int n = std::max(1, impl_->limits.ioThreads);
-  for (int i = 0; i < n; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+  for (int i = 0; i < n; ++i) impl_->threads.emplace_back([this] { impl_->RunIo(); });
 }
 
 int HttpServer::Port() const { return impl_->port; }

@@ -1,8 +1,9 @@
 #include "platform/webui/Session.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "platform/webui/Failure.h"
 
 namespace webui {
 
@@ -18,6 +19,20 @@ class SessionScope {
 
  private:
   Session* previous_;
+};
+
+// Puts a variable back to its value when the scope ends, exceptions included.
+template <class T>
+class Restore {
+ public:
+  explicit Restore(T& ref) : ref_(ref), saved_(ref) {}
+  ~Restore() { ref_ = std::move(saved_); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& ref_;
+  T saved_;
 };
 
 std::int64_t NowMs() {
@@ -108,16 +123,22 @@ void Session::SendNow(const nlohmann::json& message) { Send(message.dump()); }
 
 // --- the session thread -----------------------------------------------------
 
+// The thread's entry: nothing may escape it (that would end the process and
+// every session with it); what nothing else handled goes to the log.
 void Session::ThreadMain() {
   SessionScope scope(this);
   try {
     Begin();
     MainLoop();
   } catch (const SessionAbort&) {
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
+  } catch (...) {
+    LogFailure("session " + id_);
   }
-  End();
+  try {
+    End();
+  } catch (...) {
+    LogFailure("session " + id_ + " end");
+  }
   finished_ = true;
 }
 
@@ -146,6 +167,7 @@ void Session::RunTask(const std::function<void()>& task) {
     --depth_;
     throw;
   } catch (const std::exception& e) {
+    LogFailure("session " + id_);
     bool told = false;
     try {
       told = main_ && main_->OnHandlerError && main_->OnHandlerError(*main_, e);
@@ -153,6 +175,7 @@ void Session::RunTask(const std::function<void()>& task) {
     }
     if (!told) ShowError(main_ && main_->OnErrorMessage ? main_->OnErrorMessage(e) : e.what());
   } catch (...) {
+    LogFailure("session " + id_);
     ShowError("Unknown error");
   }
   --depth_;
@@ -196,18 +219,14 @@ void Session::End() {
   while (!forms_.empty()) {
     auto form = std::move(forms_.back().second);
     forms_.pop_back();
-    try {
-      if (form->OnDestroy) form->OnDestroy(*form);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
-    }
+    DestroyForm(*form);
   }
   resources_.clear();
   if (main_) {
     try {
       if (main_->OnDestroy) main_->OnDestroy(*main_);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "session %s: %s\n", id_.c_str(), e.what());
+    } catch (...) {
+      LogFailure("session " + id_ + " main module OnDestroy");
     }
     main_.reset();
   }
@@ -299,15 +318,48 @@ void Session::ReleaseClosedForms() {
   removedControls_.clear();
   auto released = std::move(released_);
   released_.clear();
-  for (auto& form : released) {
-    if (form && form->OnDestroy) form->OnDestroy(*form);
+  for (auto& form : released)
+    if (form) DestroyForm(*form);
+  released.clear();
+  DropOrphanBoxes();
+}
+
+// A form's OnDestroy that fails is logged; the form is freed all the same
+// and the session goes on.
+void Session::DestroyForm(Form& form) {
+  try {
+    if (form.OnDestroy) form.OnDestroy(form);
+  } catch (...) {
+    LogFailure("session " + id_ + " form OnDestroy");
   }
+}
+
+// A box whose callback belongs to a freed form can no longer be answered:
+// it leaves the browser instead of running code on freed memory.
+void Session::DropOrphanBoxes() {
+  for (auto it = boxes_.begin(); it != boxes_.end();) {
+    const MessageBox& box = *it->second;
+    if (box.onAnswer && box.owner && box.owner->expired()) {
+      ops_.push_back({{"op", "msgclose"}, {"id", box.id}});
+      it = boxes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool Session::HandleControlEvent(Control& c, const std::string& name, const nlohmann::json& data) {
+  Restore keep(boxOwner_);
+  Form* form = c.OwnerForm();
+  boxOwner_ = form ? form->Lifetime() : c.Lifetime();
+  return c.HandleEvent(name, data);
 }
 
 void Session::AddOp(nlohmann::json op) { ops_.push_back(std::move(op)); }
 
 std::shared_ptr<MessageBox> Session::OpenBox(MessageBox box) {
   box.id = nextBox_++;
+  if (!box.owner) box.owner = boxOwner_;
   auto shared = std::make_shared<MessageBox>(std::move(box));
   boxes_[shared->id] = shared;
   ops_.push_back({{"op", "msg"},
@@ -330,7 +382,10 @@ bool Session::AnswerBox(int id, int result, const std::string& value) {
   box->result = result;
   box->value = value;
   ops_.push_back({{"op", "msgclose"}, {"id", id}});
-  if (box->onAnswer) box->onAnswer(result, value);
+  if (!box->onAnswer || (box->owner && box->owner->expired())) return true;
+  Restore keep(boxOwner_);
+  boxOwner_ = box->owner;  // a box its callback opens belongs to the same form
+  box->onAnswer(result, value);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -57,6 +58,9 @@ struct MessageBox {
   std::string value;      // prompt input
   bool multiLine = false;
   std::function<void(int, const std::string&)> onAnswer;
+  // The form whose event opened the box: its callback runs only while that
+  // form lives. Unset for a box opened outside any control's event.
+  std::optional<std::weak_ptr<const void>> owner;
   bool answered = false;
   int result = mrNone;
 };
@@ -116,6 +120,9 @@ class Session {
   // Adds an operation to the next batch.
   void AddOp(nlohmann::json op);
   std::shared_ptr<MessageBox> OpenBox(MessageBox box);
+  // Runs a browser event of a control; boxes opened meanwhile belong to its
+  // form. False for an event the control does not know.
+  bool HandleControlEvent(Control& c, const std::string& name, const nlohmann::json& data);
   // The browser's answer; false for a box that is not open.
   bool AnswerBox(int id, int result, const std::string& value);
   void Restart();
@@ -160,6 +167,8 @@ class Session {
   void End();
   void RunTask(const std::function<void()>& task);
   void ReleaseClosedForms();
+  void DestroyForm(Form& form);
+  void DropOrphanBoxes();
   void ShowFirstForm();
   void LoginClosed(int result);
   void Send(const std::string& text);
@@ -197,6 +206,7 @@ class Session {
   std::vector<std::string> removed_;
   std::vector<nlohmann::json> ops_;
   std::map<int, std::shared_ptr<MessageBox>> boxes_;
+  std::optional<std::weak_ptr<const void>> boxOwner_;  // owner of boxes opened now
   std::map<const void*, std::shared_ptr<void>> resources_;
   int nextBox_ = 1;
   bool stackChanged_ = true, displayChanged_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/webui/Failure.h"
 #include "platform/webui/SessionId.h"
 
 namespace webui {
@@ -40,9 +41,21 @@ std::size_t SessionManager::Count() const {
   return sessions_.size();
 }
 
+// The reaper thread's entry: an error is logged and the reaping goes on.
+void SessionManager::Reap() {
+  for (;;) {
+    try {
+      ReapUntilStopped();
+      return;
+    } catch (...) {
+      LogFailure("session reaper");
+    }
+  }
+}
+
 // Checks the sessions a few times per time-out: ends those without contact
 // for the time-out and drops those that have finished.
-void SessionManager::Reap() {
+void SessionManager::ReapUntilStopped() {
   auto tick = std::clamp(timeout_ / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
   std::unique_lock lock(mutex_);
   while (!stopping_) {

@@ -28,6 +28,7 @@ class SessionManager {
 
  private:
   void Reap();
+  void ReapUntilStopped();
 
   SessionClasses classes_;
   std::chrono::milliseconds timeout_;

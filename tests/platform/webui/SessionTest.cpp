@@ -45,6 +45,30 @@ class TLineEditor : public webui::Form {
   }
 };
 
+// A screen whose confirmation callback uses the form itself (as the bill menu
+// does); the set tells a callback on a freed form from one on a live form.
+class TAsking : public webui::Form {
+ public:
+  TAsking() {
+    SetName("AskingForm");
+    alive.insert(this);
+    auto* ask = AddNamed<webui::Button>("Ask");
+    ask->OnClick = [this](webui::Control&) { Ask(); };
+    auto* askThenClose = AddNamed<webui::Button>("AskThenClose");
+    askThenClose->OnClick = [this](webui::Control&) {
+      Ask();
+      Close();
+    };
+  }
+  ~TAsking() override { alive.erase(this); }
+  void Ask() {
+    webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo, [this](int) {
+      gRec->Log(alive.count(this) ? "callback on a live form" : "callback on a freed form");
+    });
+  }
+  static inline std::set<const TAsking*> alive;
+};
+
 class THiding : public webui::Form {
  public:
   THiding() {
@@ -80,6 +104,8 @@ class TMain : public webui::Form {
         if (r == webui::mrYes) gRec->Log("bill cancelled");
       });
     };
+    auto* asking = AddNamed<webui::Button>("Asking");
+    asking->OnClick = [](webui::Control&) { webui::GetFormInstance<TAsking>()->ShowPage(); };
     auto* wait = AddNamed<webui::Button>("Wait");
     wait->OnClick = [](webui::Control&) {
       webui::ShowMessageWait("Wait");
@@ -158,7 +184,7 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line", "CancelBill"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line", "CancelBill", "Asking"}) ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -259,6 +285,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DoubleTap{"Line", "CancelLine", webui::mrOk, "line cancelled"},  // waits in a prompt
                       DoubleTap{nullptr, "CancelBill", webui::mrYes, "bill cancelled"}),  // a callback
     [](const auto& info) { return std::string(info.param.dialogButton ? "WaitingPrompt" : "Callback"); });
+
+// A confirmation's callback never runs on a freed form: neither when its
+// handler closes the form, nor when a close was queued before the answer.
+TEST_F(SessionTest, ABoxCallbackLivesNoLongerThanItsForm) {
+  Send(Click(ids_["Asking"]));
+  auto page = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "AskThenClose").empty(); });
+  Send(Click(FindId(page, "AskThenClose")));
+  int box = BoxId();
+  auto closed = rec_.WaitMessage([box](const nlohmann::json& m) {
+    if (!webuitest::HasOp(m, "msgclose")) return false;
+    for (auto& op : m["ops"])
+      if (op["op"] == "msgclose" && op["id"] == box) return true;
+    return false;
+  });
+  EXPECT_FALSE(closed.is_null()) << "the box of a freed form leaves the browser";
+  Send({{"t", "msg"}, {"id", box}, {"result", webui::mrYes}});
+
+  rec_.ClearMessages();
+  Send(Click(ids_["Asking"]));
+  page = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Ask").empty(); });
+  Send(Click(FindId(page, "Ask")));
+  Send({{"t", "ev"}, {"id", FindId(page, "AskingForm")}, {"ev", "close"}});  // before the answer
+  box = BoxId();
+  rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
+  Send({{"t", "msg"}, {"id", box}, {"result", webui::mrYes}});
+  EXPECT_TRUE(rec_.WaitLog("callback on a live form"));
+  auto log = rec_.LogLines();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "callback on a freed form"), 0);
+}
 
 TEST_F(SessionTest, PendingEventsRunWhileAHandlerWorksAndItsProgressIsPushed) {
   Send(Click(ids_["Run"]));
