@@ -3,10 +3,11 @@
 
 #include "appcore/MainModule.h"
 
-#include <stdexcept>
+#include <optional>
 
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
+#include "cardterminal/Privat.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/Paths.h"
@@ -24,11 +25,11 @@ TUniMainModule::~TUniMainModule() = default;
 
 namespace {
 
-// A cookie holding a whole number; throws with a readable message otherwise.
-int CookieNumber(const std::string& name, const std::string& text) {
+// A cookie holding a whole number; anything else is logged and answered empty.
+std::optional<int> CookieNumber(const std::string& name, const std::string& text) {
   const auto number = rtl::ParseWholeNumber(text);
-  if (!number) throw std::invalid_argument("'" + text + "' is not a valid integer value (cookie " + name + ")");
-  return *number;
+  if (!number) WriteLog("'" + text + "' is not a valid integer value (cookie " + name + ")");
+  return number;
 }
 
 rtl::FormatSettings SessionFormats() {
@@ -82,23 +83,15 @@ void TUniMainModule::ReadPreferenceCookies() {
   const std::string theme = cookies.Value("_theme");
   POSSetting->CurrentTheme = theme.empty() ? "neptune" : theme;
 
-  try {
-    const std::string lang = cookies.Value("_Lang");
-    POSSetting->CurrentLang = lang.empty() ? 1 : CookieNumber("_Lang", lang);
-  } catch (const std::exception& e) {
-    WriteLog(e.what());
-  }
+  const std::string lang = cookies.Value("_Lang");
+  if (lang.empty()) POSSetting->CurrentLang = 1;
+  else if (const auto number = CookieNumber("_Lang", lang)) POSSetting->CurrentLang = *number;
 
   webui::SizeMode mode = webui::SizeMode::Big;  // the toolkit's own default
-  try {
-    const std::string view = cookies.Value("_view");
-    const int number = view.empty() ? 0 : CookieNumber("_view", view);
-    if (number == 0) mode = webui::SizeMode::Normal;
-    if (number == 1) mode = webui::SizeMode::Big;
-  } catch (const std::exception& e) {
-    WriteLog(e.what());
-    mode = webui::SizeMode::Normal;
-  }
+  const std::string view = cookies.Value("_view");
+  const int number = view.empty() ? 0 : CookieNumber("_view", view).value_or(0);
+  if (number == 0) mode = webui::SizeMode::Normal;
+  if (number == 1) mode = webui::SizeMode::Big;
   SetPhoneMode(mode);
   SetTabletMode(PhoneMode());
 }

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "appcore/POSSetting.h"
-#include "cardterminal/Privat.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetsContainer.h"
 #include "platform/db/DataSource.h"
@@ -36,6 +35,9 @@
 #include "platform/report/Value.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/webui/MainModule.h"
+
+// The card-terminal client: only the files that drive it include its header.
+class TPrivat;
 
 class TUniMainModule : public webui::MainModule {
  public:
@@ -96,6 +98,10 @@ class TUniMainModule : public webui::MainModule {
   void DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction Action, bool Force);
   void UpdateDiscount();
   void UpdateTotal();
+  // Cancels the current line of DocInside with the waiter's reason. The
+  // cancelled state, the discounts and the bill's total are stored in one
+  // transaction; a reason the database refuses is logged and left out.
+  void CancelBillLine(const std::string& reason);
 
   // ---- calculated display fields (MainModuleDisplay.cpp)
   static constexpr const char* PatternAmount = "###.##";       // no mandatory digit: 0 is empty

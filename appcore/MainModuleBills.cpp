@@ -9,7 +9,7 @@
 #include "appcore/BillStates.h"
 #include "appcore/MainModule.h"
 #include "appcore/MainModuleSql.h"
-#include "platform/db/Error.h"
+#include "appcore/UserErrors.h"
 #include "platform/rtl/Log.h"
 
 using rtl::WriteLog;
@@ -486,7 +486,7 @@ void TUniMainModule::ComputeBillLine() {
   if (quantity <= 0) quantity = 1;
   field("QUANTITY").SetAsDecimal(quantity);
 
-  if (expect.IsNull()) throw db::Error("SALEPRICEEXPECT is empty: the bill line cannot be priced");
+  if (expect.IsNull()) throw UserError("linenoprice", "SALEPRICEEXPECT is empty: the bill line cannot be priced");
   // An empty discount counts as none, so a discount-locked item can be
   // billed on a bill without discount.
   db::Field& discount = field("SALEPRICEDISCOUNT");
@@ -634,6 +634,23 @@ void TUniMainModule::StoreDiscountAndTotal() {
   }
   if (changed != 0 && DocInside.Active()) DocInside.FullRefresh();
   Doctitle.Refresh();
+}
+
+void TUniMainModule::CancelBillLine(const std::string& reason) {
+  const db::Variant key = DocInside.FieldByName("IDKEY").Value();
+  db::TransactionScope unit(DocTr);
+  try {
+    db::Query cancel(&webdatabase, &DocTr);
+    cancel.SetSQL("update DEALERSHIP03 set isgo = 2, XF_REASON = :reason where idkey = :idkey");
+    cancel.ParamByName("reason").SetAsString(reason);
+    cancel.ParamByName("idkey").SetValue(key);
+    cancel.ExecQuery();
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Cancel line ") + e.what());
+  }
+  // The delete's own events store the discounts and the total and commit.
+  DocInside.Delete();
+  unit.Commit();
 }
 
 void TUniMainModule::UpdateDiscount() {

@@ -5,6 +5,7 @@
 
 #include "appcore/MainModule.h"
 #include "appcore/UserErrors.h"
+#include "cardterminal/Privat.h"
 
 #include "platform/rtl/Paths.h"
 

@@ -3,10 +3,11 @@
 // tags of the program stay markup.
 
 #include <exception>
-#include <stdexcept>
 #include <string>
 
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/NumberFormat.h"
 #include "platform/webui/Control.h"
 #include "platform/rtl/Text.h"
@@ -23,7 +24,7 @@ std::string Escaped(const db::Field& field) { return rtl::HtmlEscape(field.AsStr
 
 // A number with a pattern; throws when the value is empty or no number.
 std::string Number(const db::Field& field, const char* pattern) {
-  if (field.IsNull()) throw std::invalid_argument("empty value for " + field.FieldName());
+  if (field.IsNull()) throw UserError("valuemissing", "empty value for " + field.FieldName());
   return rtl::FormatNumber(pattern, field.AsDecimal());
 }
 
@@ -37,8 +38,9 @@ void TUniMainModule::ChiarSQLCalcFields(db::DataSet& DataSet) {
   try {
     const std::string text = Escaped(DataSet.FieldByName("TEXT"));
     SetCell(DataSet, "html_text", NonZero(DataSet.FieldByName("IDOPENCHECK")) ? RedWrap(text) : text);
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A seat that cannot be drawn keeps the cells filled so far.
+    rtl::WriteLog("Seat cell " + std::string(e.what()));
   }
 }
 
@@ -86,8 +88,9 @@ void TUniMainModule::DocInsideCalcFields(db::DataSet& DataSet) {
       amountCell();
       priceCell();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A line that cannot be drawn keeps the cells filled so far.
+    rtl::WriteLog("Bill line cell " + std::string(e.what()));
   }
 }
 

@@ -258,7 +258,8 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
       LockDocument.ParamByName("IDKey").SetValue(bill);
       LockDocument.ExecQuery();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Bill lock not taken ") + e.what());
     ReleaseBillLock();  // held elsewhere: the session works without the lock
   }
   return false;

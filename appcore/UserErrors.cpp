@@ -23,6 +23,7 @@ std::string RaisedMessage(const std::string& status) {
 }  // namespace
 
 std::string_view ErrorTextKey(const std::exception& e) {
+  if (const auto* refusal = dynamic_cast<const UserError*>(&e)) return refusal->TextKey();
   if (const auto* printing = dynamic_cast<const report::Error*>(&e)) {
     switch (printing->Kind()) {
       case report::ErrorKind::SpoolerDown: return "printingnotreachable";

@@ -4,8 +4,22 @@
 // the technical detail (which statement, parameter, printer or data set).
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+// The application's own refusal of an operation: the user reads the text of
+// the translation key, the log gets the detail (what() is the detail).
+class UserError : public std::runtime_error {
+ public:
+  UserError(std::string textKey, const std::string& detail)
+      : std::runtime_error(detail), textKey_(std::move(textKey)) {}
+  const std::string& TextKey() const { return textKey_; }
+
+ private:
+  std::string textKey_;
+};
 
 // The translation key of the message for this error.
 std::string_view ErrorTextKey(const std::exception& e);

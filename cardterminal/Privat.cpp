@@ -102,7 +102,8 @@ bool TPrivat::PosConnect(net::TcpClient& client) {
 bool TPrivat::PosDisconnect(net::TcpClient& client) {
   try {
     client.Disconnect();
-  } catch (const net::NetError&) {
+  } catch (const net::NetError& e) {
+    rtl::WriteLog(std::string("Terminal disconnect ") + e.what());
     std::this_thread::sleep_for(kPauseAfterFailedClose);
   }
   return true;

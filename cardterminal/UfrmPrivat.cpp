@@ -7,6 +7,7 @@
 #include "appcore/BillStates.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "cardterminal/Privat.h"
 #include "cardterminal/PosAnswer.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Decimal.h"

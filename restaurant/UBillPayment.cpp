@@ -5,7 +5,7 @@
 #include "appcore/LangText.h"
 #include "cardterminal/UfrmPrivat.h"
 #include "appcore/MainModule.h"
-#include "platform/db/Error.h"
+#include "appcore/UserErrors.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
@@ -147,7 +147,7 @@ void TBillPayment::UnimDBNumberEdit1Change(webui::Control&) {
   EditHeader();
   db::DataSet& header = Header();
   const db::Field& toPay = header.FieldByName("AMOUNTTOPAY");
-  if (toPay.IsNull()) throw db::Error("AMOUNTTOPAY is empty: the change cannot be computed");
+  if (toPay.IsNull()) throw UserError("amounttopayunknown", "AMOUNTTOPAY is empty: the change cannot be computed");
   header.FieldByName("AMOUNTBACK")
       .SetAsDecimal(service::CashChange(header.FieldByName("AMOUNTPAY").Value(), toPay.AsDecimal(),
                                         header.FieldByName("AMOUNTAVANS2").Value()));

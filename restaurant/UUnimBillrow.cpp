@@ -31,9 +31,9 @@ bool Editing(const db::DataSet& ds) {
   return ds.State() == db::DataSetState::Edit || ds.State() == db::DataSetState::Insert;
 }
 
-// Runs one statement on the line in a short transaction of its own; a failure
-// is logged and does not stop the cancellation.
-void UpdateLine(const std::string& sql, const std::vector<std::pair<std::string, db::Variant>>& params) {
+// The cancelled line's kitchen ticket is out: a short transaction of its own,
+// whose failure is logged and does not stop the cancellation.
+void MarkTicketPrinted(const db::Variant& key) {
   TUniMainModule& module = *UniMainModule();
   db::Transaction tr;
   tr.SetDatabase(&module.webdatabase);
@@ -41,8 +41,8 @@ void UpdateLine(const std::string& sql, const std::vector<std::pair<std::string,
   try {
     db::TransactionScope unit(tr);
     db::Query query(&module.webdatabase, &tr);
-    query.SetSQL(sql);
-    for (const auto& [name, value] : params) query.ParamByName(name).SetValue(value);
+    query.SetSQL("update DEALERSHIP03 set xf_print = 2 where idkey = :idkey and xf_print = 1");
+    query.ParamByName("idkey").SetValue(key);
     query.ExecQuery();
     unit.Commit();
   } catch (const std::exception& e) {
@@ -182,13 +182,13 @@ void TUnimBillrow::UnimBitBtn3Click(webui::Control&) {
     return;
 
   const db::Variant key = line.FieldByName("idkey").Value();
-  UpdateLine("update DEALERSHIP03 set isgo = 2, XF_REASON = :reason where idkey = :idkey",
-             {{"reason", db::Variant{service::StoredReason(reason, kReasonLetters)}}, {"idkey", key}});
+  module.CancelBillLine(service::StoredReason(reason, kReasonLetters));
+  if (module.TrWrite.Active()) module.TrWrite.Commit();
   if (sent) {
-    // The ticket selects the line as cancelled and sent, hence after the update.
+    // The ticket selects the line as cancelled and sent, so it is printed
+    // once the cancellation is committed.
     module.ServiceBillPrn(TUniMainModule::sbpCancelledLine, static_cast<int>(db::ToInt64(key)));
-    UpdateLine("update DEALERSHIP03 set xf_print = 2 where idkey = :idkey and xf_print = 1", {{"idkey", key}});
+    MarkTicketPrinted(key);
   }
-  line.Delete();
   SetModalResult(webui::mrOk);
 }

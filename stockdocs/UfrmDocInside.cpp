@@ -3,6 +3,7 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
@@ -164,7 +165,7 @@ void TfrmDocInside::UnimBitBtn1Click(webui::Control&) {
   try {
     line->Post();
   } catch (const std::exception& e) {
-    webui::ShowMessage(e.what());
+    webui::ShowMessage(UserErrorText(e));
     return;
   }
   SetModalResult(webui::mrYes);

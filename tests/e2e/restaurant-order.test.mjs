@@ -51,6 +51,30 @@ test('items go on the bill; a line is changed and cancelled with a reason', { ti
   await page.context().close();
 });
 
+test('a line of an item without price is refused in the waiter\'s language', { timeout: 60000 }, async () => {
+  const app = await server({}, ['update COMMODITY set SALEPRICES = null where IDKEY = 1004']);
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  const field = control(page, 'SearchText').locator('input');
+  await field.fill('Борщ');
+  await field.press('Enter');
+  const item = rows(page, 'mGrid').filter({ hasText: 'Борщ український з пампушками' });
+  await until(async () => (await item.count()) === 1, 'the item');
+  await item.click();
+  await onTop(page, 'UnimBillrow');
+  await tap(page, 'UnimBitBtn1');
+  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await box.waitFor();
+  const b = await box.locator('.alert-wrapper').boundingBox();
+  assert.ok(b && b.y >= 0 && b.y + b.height <= phone.height && b.x >= 0 && b.x + b.width <= phone.width,
+    'the message is inside the screen');
+  assert.match(await messageBox(page), /^Рядок не збережено: товар без ціни/);
+  assert.equal(await top(page).getAttribute('data-name'), 'UnimBillrow', 'the editor stays open');
+  await tap(page, 'UnimBitBtn2');
+  await onTop(page, 'mdlSale');
+  await page.context().close();
+});
+
 test('discount card, pre-bill and a cash payment with change', { timeout: 60000 }, async () => {
   const app = await server({ Vel_Printer1: 'velmora-test-nowhere' });
   const page = await openPage(env.browser, app.url, phone);

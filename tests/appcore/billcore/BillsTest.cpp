@@ -148,11 +148,37 @@ TEST_F(BillsTest, CancelledLineLeavesTheBillAndItsTotal) {
   AddLine(m(), 1020);
   AddLine(m(), 1016);
   m().DocInside.First();
-  m().DocInside.Delete();
+  m().CancelBillLine("spilt");
+  EXPECT_FALSE(m().DocTr.Active());
   EXPECT_EQ(m().DocInside.RecordCount(), 1);
   EXPECT_EQ(m().Doctitle.FieldByName("SALEAMOUNT").AsDecimal(), D("30"));
-  EXPECT_EQ(database->Int("select count(*) from dealership03 where isgo = 2 and idinvoice03 = " +
-                          std::to_string(BillKey())), 1);
+  EXPECT_EQ(database->Int("select count(*) from dealership03 where isgo = 2 and xf_reason = 'spilt' and"
+                          " idinvoice03 = " + std::to_string(BillKey())), 1);
+}
+
+// The cancelled state and the bill's total become durable together: when the
+// total cannot be stored, the line stays on the bill as it was.
+TEST_F(BillsTest, LineCancellationIsStoredTogetherWithTheTotal) {
+  database->Exec(
+      "create trigger refuse_total_for_test for invoice03 before update as begin"
+      " if (new.saleamount is distinct from old.saleamount and exists(select 1 from dealership03 d"
+      " where d.idinvoice03 = new.idkey and d.xf_reason = 'refuse the total')) then exception lmb_error; end");
+  module = NewModule(database->File());
+  SignInAndCheckShift(m());
+  OpenTableSeat(m(), 301, 4);
+  AddLine(m(), 1020);
+  AddLine(m(), 1016);
+  const std::string bill = std::to_string(BillKey());
+  m().DocInside.First();
+  EXPECT_THROW(m().CancelBillLine("refuse the total"), std::exception);
+  EXPECT_FALSE(m().DocTr.Active());
+  EXPECT_EQ(m().DocInside.RecordCount(), 2);
+  module.reset();
+  database->Exec("drop trigger refuse_total_for_test");
+  EXPECT_EQ(database->Int("select count(*) from dealership03 where isgo = 2 and idinvoice03 = " + bill), 0);
+  EXPECT_EQ(database->Dec("select saleamount from invoice03 where idkey = " + bill),
+            database->Dec("select sum(salepricedoc * quantity) from dealership03 where isgo <> 2 and idinvoice03 = " +
+                          bill));
 }
 
 TEST_F(BillsTest, CancellingAHeaderEditRollsBackAndRecomputes) {

@@ -10,6 +10,7 @@
 
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "cardterminal/Privat.h"
 #include "platform/rtl/Paths.h"
 
 namespace fs = std::filesystem;

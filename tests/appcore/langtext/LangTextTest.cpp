@@ -100,13 +100,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey)
 
 TEST(LangText, SectionsHoldTheirDistinctKeys)
 {
-    EXPECT_EQ(DistinctKeys(kUkr).size(), 108u);
-    EXPECT_EQ(DistinctKeys(kHun).size(), 100u);
-    EXPECT_EQ(DistinctKeys(kEng).size(), 120u);
+    EXPECT_EQ(DistinctKeys(kUkr).size(), 111u);
+    EXPECT_EQ(DistinctKeys(kHun).size(), 103u);
+    EXPECT_EQ(DistinctKeys(kEng).size(), 123u);
     std::set<std::string> all = DistinctKeys(kUkr);
     all.merge(DistinctKeys(kHun));
     all.merge(DistinctKeys(kEng));
-    EXPECT_EQ(all.size(), 140u);
+    EXPECT_EQ(all.size(), 143u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection)
