@@ -68,7 +68,10 @@ const median = (values) => {
 };
 
 const app = await startServer();
-const browser = await launchBrowser();
+// The baseline's page is handed to the browser by the route below, with no
+// address of its own, so Chromium counts it as public and would refuse its
+// WebSocket to loopback; both variants run without that check.
+const browser = await launchBrowser({ args: ['--disable-features=LocalNetworkAccessChecks'] });
 try {
   await visit(browser, app.url, true);  // the server's first session and the disk cache
   const runs = { preload: { cold: [], warm: [] }, plain: { cold: [], warm: [] } };

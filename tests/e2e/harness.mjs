@@ -115,11 +115,12 @@ export async function startProgram({ program, ini, database = '', files = {}, en
 
 // Playwright gives every launch a fresh temporary profile of its own (it
 // refuses a --user-data-dir argument) and removes it on close.
-export async function launchBrowser() {
+// `args` adds switches of the caller's own.
+export async function launchBrowser({ args = [] } = {}) {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', ...args],
   });
 }
 
