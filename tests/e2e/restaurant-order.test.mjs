@@ -75,6 +75,20 @@ test('a line of an item without price is refused in the waiter\'s language', { t
   await page.context().close();
 });
 
+test('cash on a bill without total: the change is refused in the waiter\'s language', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await billMenu(page, 'Оплата чеку');
+  await onTop(page, 'BillPayment');
+  await tap(page, 'UnimBitBtn1');
+  await type(page, 'UnimDBNumberEdit1', '100');
+  assert.match(await messageBox(page), /^Решту не пораховано: сума до сплати невідома/);
+  await tap(page, 'UnimBitBtn4');
+  await onTop(page, 'mdlSale');
+  await page.context().close();
+});
+
 test('discount card, pre-bill and a cash payment with change', { timeout: 60000 }, async () => {
   const app = await server({ Vel_Printer1: 'velmora-test-nowhere' });
   const page = await openPage(env.browser, app.url, phone);
