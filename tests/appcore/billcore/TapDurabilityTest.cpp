@@ -1,5 +1,5 @@
-// A tap's writes (the new line, the discounts, the bill's total) become
-// durable together: a writer process adding lines is killed (SIGKILL) at
+// A tap's writes (a new or cancelled line, the discounts, the bill's total)
+// become durable together: a writer process adding lines is killed (SIGKILL) at
 // moments spread over its work, and after each kill every stored bill total
 // equals the sum of the bill's stored lines.
 
