@@ -15,14 +15,6 @@ class OwnedDataSetSource : public DataSetSource {
   std::unique_ptr<db::DataSet> owned_;
 };
 
-Value fromDecimal(const rtl::Decimal& d) {
-  rtl::Decimal::Int units = d.Units();
-  int scale = d.Scale();
-  // Report values keep 18 digits; more than that (never money) goes as float.
-  if (units > INT64_MAX || units < INT64_MIN) return Value(std::stod(d.ToString()));
-  return Value::decimal(static_cast<std::int64_t>(units), scale);
-}
-
 }  // namespace
 
 Value fromVariant(const db::Variant& v) {
@@ -31,10 +23,7 @@ Value fromVariant(const db::Variant& v) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::monostate>) return Value();
         else if constexpr (std::is_same_v<T, std::int64_t>) return Value(static_cast<long long>(x));
-        else if constexpr (std::is_same_v<T, rtl::Decimal>) return fromDecimal(x);
-        else if constexpr (std::is_same_v<T, rtl::DateTime>)
-          return Value(DateTime::fromParts(x.year, x.month, x.day, x.hour, x.minute, x.second + x.millisecond / 1000.0));
-        else return Value(x);  // double, text, bool
+        else return Value(x);  // decimal, double, text, bool, date
       },
       v);
 }
@@ -48,14 +37,11 @@ db::Variant toVariant(const Value& v) {
     case Value::Kind::Integer:
       return v.asInteger();
     case Value::Kind::Decimal:
-      return rtl::Decimal::FromUnits(v.asDecimal()->units, v.asDecimal()->scale);
+      return *v.asDecimal();
     case Value::Kind::Float:
       return v.asFloat();
-    case Value::Kind::DateTime: {
-      rtl::DateTime t;
-      v.asDateTime().toParts(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
-      return t;
-    }
+    case Value::Kind::DateTime:
+      return v.asDateTime();
     default:
       return v.asText();
   }

@@ -210,12 +210,10 @@ class Parser {
     if (t.kind == Token::Number) {
       auto n = makeNode(ExprNode::Type::Literal);
       std::string digits = lex_.take().text;
-      try {
-        n->literal = Value::decimalFromText(digits);
-        if (n->literal.asDecimal()->scale == 0) n->literal = Value(static_cast<long long>(n->literal.asInteger()));
-      } catch (const std::invalid_argument&) {  // more digits than an exact value holds
-        n->literal = Value(std::strtod(digits.c_str(), nullptr));
-      }
+      auto exact = Value::parseNumber(digits);
+      if (!exact) n->literal = Value(std::strtod(digits.c_str(), nullptr));  // more digits than an exact value holds
+      else if (exact->Scale() == 0 && exact->Units() <= INT64_MAX) n->literal = Value(static_cast<long long>(exact->Units()));
+      else n->literal = Value(*exact);
       return n;
     }
     if (t.kind == Token::String || t.kind == Token::Quoted) {

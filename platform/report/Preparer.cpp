@@ -7,7 +7,7 @@
 #include <set>
 
 #include "platform/report/Error.h"
-#include "platform/report/Formatting.h"
+#include "platform/report/Functions.h"
 #include "platform/report/TextLayout.h"
 
 namespace report {

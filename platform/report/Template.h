@@ -7,7 +7,6 @@
 
 #include "platform/report/Barcode.h"
 #include "platform/report/Expression.h"
-#include "platform/report/Formatting.h"
 
 namespace report {
 
@@ -19,6 +18,16 @@ struct FontSpec {
 
 enum class HAlign { Left, Right, Center, Block };
 enum class VAlign { Top, Center, Bottom };
+
+// Display format of a memo: kind "fkNumeric" with "%2.2f"-style or
+// "#,##0.00"-style text, "fkDateTime", "fkBoolean" ("no,yes"), "fkText" (none).
+struct DisplayFormat {
+  std::string kind;
+  std::string format;
+  char decimalSeparator = '.';
+  char thousandSeparator = ' ';
+  bool empty() const { return kind.empty() || kind == "fkText" || format.empty(); }
+};
 
 struct FrameSpec {
   bool left = false, right = false, top = false, bottom = false;

@@ -119,8 +119,10 @@ TemplateObject readMemo(const pugi::xml_node& n) {
   o.displayFormat.kind = attr(n, "DisplayFormat.Kind", "fkText");
   o.displayFormat.format = attr(n, "DisplayFormat.FormatStr");
   if (n.attribute("DisplayFormat.FormatStr") && !n.attribute("DisplayFormat.Kind")) o.displayFormat.kind = "fkNumeric";
-  if (auto d = n.attribute("DisplayFormat.DecimalSeparator")) o.displayFormat.decimalSeparator = d.value();
-  if (auto t = n.attribute("DisplayFormat.ThousandSeparator")) o.displayFormat.thousandSeparator = t.value();
+  // Separators of one byte; others keep the process-wide ones.
+  std::string decimal = attr(n, "DisplayFormat.DecimalSeparator"), thousand = attr(n, "DisplayFormat.ThousandSeparator");
+  if (decimal.size() == 1) o.displayFormat.decimalSeparator = decimal[0];
+  if (thousand.size() == 1) o.displayFormat.thousandSeparator = thousand[0];
   o.frame = readFrame(n);
   return o;
 }

@@ -1,33 +1,21 @@
 #include "platform/report/Value.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/rtl/FormatSettings.h"
+
 namespace report {
 namespace {
 
-constexpr int kMaxScale = 12;
+using rtl::Decimal;
 
-std::int64_t pow10(int n) {
-  std::int64_t p = 1;
-  while (n-- > 0) p *= 10;
-  return p;
-}
-
+// Only for values of exactPair().
 Decimal toDecimal(const Value& v) {
   if (auto d = v.asDecimal()) return *d;
-  if (v.kind() == Value::Kind::Text) return *Value::decimalFromText(v.asText()).asDecimal();
-  return Decimal{v.asInteger(), 0};
-}
-
-Decimal rescale(Decimal d, int scale) {
-  if (scale >= d.scale) return Decimal{d.units * pow10(scale - d.scale), scale};
-  std::int64_t div = pow10(d.scale - scale);
-  std::int64_t q = d.units / div, r = d.units % div;
-  if (2 * std::llabs(r) >= div) q += d.units < 0 ? -1 : 1;
-  return Decimal{q, scale};
+  if (v.kind() == Value::Kind::Text) return *Value::parseNumber(v.asText());
+  return Decimal(static_cast<long long>(v.asInteger()));
 }
 
 // A side that is float (or unparsable text) makes the whole operation float.
@@ -40,12 +28,7 @@ bool exactPair(const Value& a, const Value& b) {
       case Value::Kind::Decimal:
         return true;
       case Value::Kind::Text:
-        try {
-          Value::decimalFromText(v.asText());
-          return true;
-        } catch (const std::invalid_argument&) {
-          return false;
-        }
+        return Value::parseNumber(v.asText()).has_value();
       default:
         return false;
     }
@@ -53,8 +36,10 @@ bool exactPair(const Value& a, const Value& b) {
   return exact(a) && exact(b);
 }
 
-Value exactResult(Decimal d) {
-  if (d.scale == 0) return Value(static_cast<long long>(d.units));
+// Whole numbers go back to integers, as the expression's literals are.
+Value exactResult(const Decimal& d) {
+  if (d.Scale() == 0 && d.Units() >= INT64_MIN && d.Units() <= INT64_MAX)
+    return Value(static_cast<long long>(d.Units()));
   return Value(d);
 }
 
@@ -62,59 +47,19 @@ bool isTextual(const Value& v) { return v.kind() == Value::Kind::Text; }
 
 }  // namespace
 
-DateTime DateTime::fromParts(int y, int m, int d, int hh, int mm, double ss) {
-  using namespace std::chrono;
-  auto days = sys_days(year_month_day(year(y), month(m), day(d))).time_since_epoch().count();
-  // 25569 days lie between 1899-12-30 and 1970-01-01.
-  return DateTime{days + 25569.0 + (hh * 3600 + mm * 60 + ss) / 86400.0};
-}
-
-void DateTime::toParts(int& y, int& m, int& d, int& hh, int& mm, int& ss, int& ms) const {
-  using namespace std::chrono;
-  double whole = std::floor(days);
-  auto ymd = year_month_day(sys_days(std::chrono::days(static_cast<long>(whole) - 25569)));
-  y = int(ymd.year());
-  m = int(unsigned(ymd.month()));
-  d = int(unsigned(ymd.day()));
-  long long msec = std::llround((days - whole) * 86400000.0);
-  hh = int(msec / 3600000);
-  mm = int(msec / 60000 % 60);
-  ss = int(msec / 1000 % 60);
-  ms = int(msec % 1000);
-}
-
-DateTime DateTime::now() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return fromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                   local.tm_sec);
+std::optional<Decimal> Value::parseNumber(std::string_view text) {
+  std::string plain(text);
+  const auto comma = plain.find(',');
+  if (comma != std::string::npos) {
+    if (plain.find('.') != std::string::npos) return std::nullopt;
+    plain[comma] = '.';  // a comma is taken for the point
+  }
+  return Decimal::Parse(plain);
 }
 
 Value Value::decimalFromText(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  std::int64_t units = 0;
-  int scale = -1, digits = 0;
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= '0' && c <= '9') {
-      if (digits++ > 17) throw std::invalid_argument("number too long: " + text);
-      units = units * 10 + (c - '0');
-      if (scale >= 0) ++scale;
-    } else if ((c == '.' || c == ',') && scale < 0) {
-      scale = 0;
-    } else if (c == ' ') {
-      break;
-    } else {
-      throw std::invalid_argument("not a number: " + text);
-    }
-  }
-  while (i < text.size() && text[i] == ' ') ++i;
-  if (digits == 0 || i != text.size()) throw std::invalid_argument("not a number: " + text);
-  return Value(Decimal{negative ? -units : units, scale < 0 ? 0 : scale});
+  if (auto d = parseNumber(text)) return Value(*d);
+  throw std::invalid_argument("not a number: " + text);
 }
 
 bool Value::isNumeric() const {
@@ -131,15 +76,12 @@ std::string Value::asText() const {
     case Kind::Integer:
       return std::to_string(std::get<std::int64_t>(data_));
     case Kind::Decimal: {
-      Decimal d = std::get<Decimal>(data_);
-      std::string digits = std::to_string(std::llabs(d.units));
-      if (d.scale > 0) {
-        if (digits.size() <= std::size_t(d.scale)) digits.insert(0, d.scale + 1 - digits.size(), '0');
-        digits.insert(digits.size() - d.scale, ".");
+      std::string digits = std::get<Decimal>(data_).ToString();
+      if (digits.find('.') != std::string::npos) {
         while (digits.back() == '0') digits.pop_back();  // shown like a float: 12.5, 3
         if (digits.back() == '.') digits.pop_back();
       }
-      return (d.units < 0 ? "-" : "") + digits;
+      return digits;
     }
     case Kind::Float: {
       char buf[64];
@@ -149,15 +91,11 @@ std::string Value::asText() const {
     case Kind::Text:
       return std::get<std::string>(data_);
     case Kind::DateTime: {
-      int y, m, d, hh, mm, ss, ms;
-      asDateTime().toParts(y, m, d, hh, mm, ss, ms);
-      char buf[64];
-      // The process-wide formats: dd/MM/yyyy and HH:mm:ss.
-      if (hh || mm || ss)
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", d, m, y, hh, mm, ss);
-      else
-        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
-      return buf;
+      // The process-wide formats; the time only when there is one.
+      const rtl::FormatSettings& formats = rtl::ProcessFormatSettings();
+      const rtl::DateTime& t = std::get<rtl::DateTime>(data_);
+      const bool withTime = t.hour || t.minute || t.second;
+      return rtl::FormatDateTime(formats.ShortDateFormat + (withTime ? " " + formats.LongTimeFormat : ""), t, formats);
     }
   }
   return {};
@@ -169,10 +107,8 @@ double Value::asFloat() const {
       return std::get<bool>(data_) ? 1 : 0;
     case Kind::Integer:
       return double(std::get<std::int64_t>(data_));
-    case Kind::Decimal: {
-      Decimal d = std::get<Decimal>(data_);
-      return double(d.units) / double(pow10(d.scale));
-    }
+    case Kind::Decimal:
+      return std::get<Decimal>(data_).ToDouble();
     case Kind::Float:
       return std::get<double>(data_);
     case Kind::Text:
@@ -182,7 +118,7 @@ double Value::asFloat() const {
         return 0;
       }
     case Kind::DateTime:
-      return std::get<DateTime>(data_).days;
+      return std::get<rtl::DateTime>(data_).Serial();
     default:
       return 0;
   }
@@ -193,7 +129,7 @@ std::int64_t Value::asInteger() const {
     case Kind::Integer:
       return std::get<std::int64_t>(data_);
     case Kind::Decimal:
-      return rescale(std::get<Decimal>(data_), 0).units;
+      return std::get<Decimal>(data_).RoundHalfAway(0).Trunc();
     default:
       return std::llround(asFloat());
   }
@@ -208,9 +144,9 @@ bool Value::asBool() const {
   return asFloat() != 0;
 }
 
-DateTime Value::asDateTime() const {
-  if (kind() == Kind::DateTime) return std::get<DateTime>(data_);
-  return DateTime{asFloat()};
+rtl::DateTime Value::asDateTime() const {
+  if (kind() == Kind::DateTime) return std::get<rtl::DateTime>(data_);
+  return rtl::DateTime::FromSerial(asFloat());
 }
 
 Value add(const Value& a, const Value& b) {
@@ -220,11 +156,14 @@ Value add(const Value& a, const Value& b) {
     if (!exactPair(a, b)) return Value(a.asText() + b.asText());
   }
   if (a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime)
-    return Value(DateTime{a.asFloat() + b.asFloat()});
-  if (!exactPair(a, b)) return Value(a.asFloat() + b.asFloat());
-  Decimal x = toDecimal(a), y = toDecimal(b);
-  int scale = std::max(x.scale, y.scale);
-  return exactResult(Decimal{rescale(x, scale).units + rescale(y, scale).units, scale});
+    return Value(rtl::DateTime::FromSerial(a.asFloat() + b.asFloat()));
+  if (exactPair(a, b)) {
+    try {
+      return exactResult(toDecimal(a) + toDecimal(b));
+    } catch (const std::overflow_error&) {  // beyond 38 digits: float, as a float operand would
+    }
+  }
+  return Value(a.asFloat() + b.asFloat());
 }
 
 Value subtract(const Value& a, const Value& b) { return add(a, negate(b)); }
@@ -234,32 +173,23 @@ Value negate(const Value& a) {
     case Value::Kind::Integer:
       return Value(static_cast<long long>(-a.asInteger()));
     case Value::Kind::Decimal:
-      return Value(Decimal{-a.asDecimal()->units, a.asDecimal()->scale});
+      return Value(-*a.asDecimal());
     case Value::Kind::Null:
       return a;
     default:
-      if (exactPair(a, Value())) {
-        Decimal d = toDecimal(a);
-        return exactResult(Decimal{-d.units, d.scale});
-      }
+      if (exactPair(a, Value())) return exactResult(-toDecimal(a));
       return Value(-a.asFloat());
   }
 }
 
 Value multiply(const Value& a, const Value& b) {
-  if (!exactPair(a, b)) return Value(a.asFloat() * b.asFloat());
-  Decimal x = toDecimal(a), y = toDecimal(b);
-  __int128 units = __int128(x.units) * y.units;
-  int scale = x.scale + y.scale;
-  while (scale > kMaxScale || units > INT64_MAX || units < INT64_MIN) {
-    if (scale == 0) return Value(a.asFloat() * b.asFloat());
-    __int128 q = units / 10, r = units % 10;
-    if (r >= 5) ++q;
-    if (r <= -5) --q;
-    units = q;
-    --scale;
+  if (exactPair(a, b)) {
+    try {
+      return exactResult(toDecimal(a) * toDecimal(b));
+    } catch (const std::overflow_error&) {
+    }
   }
-  return exactResult(Decimal{std::int64_t(units), scale});
+  return Value(a.asFloat() * b.asFloat());
 }
 
 Value divide(const Value& a, const Value& b) {
@@ -277,10 +207,8 @@ int compare(const Value& a, const Value& b) {
     return c < 0 ? -1 : c > 0;
   }
   if (exactPair(a, b)) {
-    Decimal x = toDecimal(a), y = toDecimal(b);
-    int scale = std::max(x.scale, y.scale);
-    auto u = rescale(x, scale).units, v = rescale(y, scale).units;
-    return u < v ? -1 : u > v;
+    const auto order = toDecimal(a) <=> toDecimal(b);
+    return order < 0 ? -1 : order > 0;
   }
   double x = a.asFloat(), y = b.asFloat();
   return x < y ? -1 : x > y;

@@ -1,26 +1,18 @@
 #pragma once
 // A value inside a report expression: what a data source field, a variable or a
-// function hands to the report. Money and quantities stay exact decimals.
+// function hands to the report. Money and quantities stay exact decimals and
+// dates are the run-time library's, so a report computes and writes them as
+// the rest of the program does.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Decimal.h"
+
 namespace report {
-
-// Days since 1899-12-30, the fraction being the time of day (the engine's
-// traditional date-time representation, so date formats work on one number).
-struct DateTime {
-  double days = 0;
-  static DateTime fromParts(int year, int month, int day, int hour = 0, int minute = 0, double second = 0);
-  void toParts(int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec) const;
-  static DateTime now();
-};
-
-// An exact decimal: units / 10^scale.
-struct Decimal {
-  std::int64_t units = 0;
-  int scale = 0;
-};
 
 class Value {
  public:
@@ -34,11 +26,13 @@ class Value {
   Value(double d) : data_(d) {}
   Value(std::string s) : data_(std::move(s)) {}
   Value(const char* s) : data_(std::string(s)) {}
-  Value(Decimal d) : data_(d) {}
-  Value(DateTime t) : data_(t) {}
-  static Value decimal(std::int64_t units, int scale) { return Value(Decimal{units, scale}); }
-  // Parses "12.50" / "-3" into an exact decimal; throws std::invalid_argument.
+  Value(const rtl::Decimal& d) : data_(d) {}
+  Value(const rtl::DateTime& t) : data_(t) {}
+  // "12.50", "-3" or "1,5" (either point) as an exact decimal; throws
+  // std::invalid_argument for anything else.
   static Value decimalFromText(const std::string& text);
+  // The same without throwing: nothing for text that is no number.
+  static std::optional<rtl::Decimal> parseNumber(std::string_view text);
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool isNull() const { return kind() == Kind::Null; }
@@ -48,11 +42,11 @@ class Value {
   double asFloat() const;          // null gives 0; text is parsed, bad text gives 0
   std::int64_t asInteger() const;  // rounds half away from zero
   bool asBool() const;
-  DateTime asDateTime() const;
-  const Decimal* asDecimal() const { return std::get_if<Decimal>(&data_); }
+  rtl::DateTime asDateTime() const;
+  const rtl::Decimal* asDecimal() const { return std::get_if<rtl::Decimal>(&data_); }
 
  private:
-  std::variant<std::monostate, bool, std::int64_t, Decimal, double, std::string, DateTime> data_;
+  std::variant<std::monostate, bool, std::int64_t, rtl::Decimal, double, std::string, rtl::DateTime> data_;
 };
 
 // Arithmetic and comparison as report expressions use them: integers and

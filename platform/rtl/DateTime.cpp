@@ -1,6 +1,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 
 namespace rtl {
@@ -37,6 +38,32 @@ DateTime DateTime::AddDays(long days) const {
   moved.second = second;
   moved.millisecond = millisecond;
   return moved;
+}
+
+namespace {
+constexpr long kZeroDateDays = -25569;  // 1899-12-30 in days since 1970-01-01
+constexpr long long kMillisPerDay = 86400000;
+}  // namespace
+
+double DateTime::Serial() const {
+  const long long millis = ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond;
+  return static_cast<double>(DaysSinceEpoch() - kZeroDateDays) + static_cast<double>(millis) / kMillisPerDay;
+}
+
+DateTime DateTime::FromSerial(double serial) {
+  const double whole = std::floor(serial);
+  long days = static_cast<long>(whole);
+  long long millis = std::llround((serial - whole) * kMillisPerDay);
+  if (millis >= kMillisPerDay) {  // rounded up to the next midnight
+    ++days;
+    millis -= kMillisPerDay;
+  }
+  DateTime t = FromDaysSinceEpoch(days + kZeroDateDays);
+  t.hour = static_cast<int>(millis / 3600000);
+  t.minute = static_cast<int>(millis / 60000 % 60);
+  t.second = static_cast<int>(millis / 1000 % 60);
+  t.millisecond = static_cast<int>(millis % 1000);
+  return t;
 }
 
 }  // namespace rtl

@@ -19,6 +19,12 @@ struct DateTime {
   long DaysSinceEpoch() const;
   static DateTime FromDaysSinceEpoch(long days);
   DateTime AddDays(long days) const;
+  // Days since the zero date, the fraction being the time of day: the one
+  // number report expressions compute dates with (today + 1, a time alone).
+  double Serial() const;
+  // The nearest millisecond of a serial; before the zero date the fraction
+  // still counts forwards from midnight.
+  static DateTime FromSerial(double serial);
 };
 
 }  // namespace rtl

@@ -49,6 +49,15 @@ Int DivRound(Int num, Int den) {
     return q;
 }
 
+// num / den (den > 0) rounded half away from zero.
+Int DivRoundHalfAway(Int num, Int den) {
+    const Int q = num / den;
+    const Int r = num % den;
+    const Int absR = r < 0 ? -r : r;
+    if (absR < den - absR) return q;
+    return num < 0 ? q - 1 : q + 1;
+}
+
 void CheckScale(int scale) {
     if (scale < 0 || scale > Decimal::MaxScale) throw std::overflow_error("Decimal: scale out of range");
 }
@@ -109,6 +118,12 @@ Decimal Decimal::Round(int decimals) const {
     CheckScale(decimals);
     if (decimals >= scale_) return FromUnits(Mul(units_, Pow10(decimals - scale_)), decimals);
     return FromUnits(DivRound(units_, Pow10(scale_ - decimals)), decimals);
+}
+
+Decimal Decimal::RoundHalfAway(int decimals) const {
+    CheckScale(decimals);
+    if (decimals >= scale_) return Round(decimals);
+    return FromUnits(DivRoundHalfAway(units_, Pow10(scale_ - decimals)), decimals);
 }
 
 std::int64_t Decimal::Trunc() const {

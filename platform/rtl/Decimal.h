@@ -39,6 +39,9 @@ public:
 
     // Rounds half to even at `decimals` places; the result has that scale.
     Decimal Round(int decimals) const;
+    // Rounds half away from zero: the rule of number formats ("0.00") and of
+    // whole-number conversions in report expressions, not of money.
+    Decimal RoundHalfAway(int decimals) const;
     // Same value at a larger scale (exact) or rounded half to even at a smaller one.
     Decimal Rescaled(int scale) const { return Round(scale); }
     // Whole part, cut towards zero; throws std::overflow_error beyond 64 bits.

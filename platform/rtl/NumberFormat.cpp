@@ -1,6 +1,7 @@
 #include "platform/rtl/NumberFormat.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace rtl {
 
@@ -16,27 +17,56 @@ struct Pattern {
     bool grouping = false;
 };
 
-bool IsPlace(char c) { return c == '0' || c == '#'; }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The pattern's sections, split at ";" outside quotes; quotes stay in.
+std::vector<std::string_view> Sections(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    char quote = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (quote) {
+            if (text[i] == quote) quote = 0;
+        } else if (IsQuote(text[i])) {
+            quote = text[i];
+        } else if (text[i] == ';') {
+            out.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
 
 Pattern ParsePattern(std::string_view text) {
     Pattern p;
-    const auto first = text.find_first_of("0#.,");
-    if (first == std::string_view::npos) {
-        p.prefix = std::string(text);
-        return p;
-    }
-    const auto last = text.find_last_of("0#.,");
-    p.prefix = std::string(text.substr(0, first));
-    p.suffix = std::string(text.substr(last + 1));
-    bool afterPoint = false;
-    for (char c : text.substr(first, last - first + 1)) {
+    std::string literal;  // text since the last digit place
+    bool anyPlace = false, afterPoint = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsQuote(c)) {
+            const auto close = text.find(c, i + 1);
+            const auto end = close == std::string_view::npos ? text.size() : close;
+            literal.append(text.substr(i + 1, end - i - 1));
+            i = end;
+            continue;
+        }
+        if (c != '0' && c != '#' && c != '.' && c != ',') {
+            literal.push_back(c);
+            continue;
+        }
+        if (!anyPlace) p.prefix = std::move(literal);
+        literal.clear();  // text between digit places is not written
+        anyPlace = true;
         if (c == '.') afterPoint = true;
-        else if (c == ',' && !afterPoint) p.grouping = true;
-        else if (IsPlace(c) && afterPoint) {
+        else if (c == ',') p.grouping = true;
+        else if (afterPoint) {
             ++p.maxDecimals;
             if (c == '0') p.minDecimals = p.maxDecimals;  // a "0" makes every place before it mandatory
         } else if (c == '0') ++p.minWhole;
     }
+    if (anyPlace) p.suffix = std::move(literal);
+    else p.prefix = std::move(literal);
     return p;
 }
 
@@ -44,16 +74,6 @@ Int Pow10(int n) {
     Int r = 1;
     while (n-- > 0) r *= 10;
     return r;
-}
-
-// |value| as units at `decimals` places, rounded half away from zero.
-Int RoundedUnits(const Decimal& value, int decimals) {
-    Int units = value.Units() < 0 ? -value.Units() : value.Units();
-    const int scale = value.Scale();
-    if (scale <= decimals) return units * Pow10(decimals - scale);
-    const Int divisor = Pow10(scale - decimals);
-    const Int whole = units / divisor;
-    return (units % divisor) * 2 >= divisor ? whole + 1 : whole;
 }
 
 std::string Digits(Int n) {
@@ -73,11 +93,11 @@ std::string Grouped(const std::string& digits, char separator) {
     return out;
 }
 
-}  // namespace
-
-std::string FormatNumber(std::string_view patternText, const Decimal& value, NumberSeparators separators) {
+std::string FormatSection(std::string_view patternText, const Decimal& value, bool withSign,
+                          NumberSeparators separators) {
     const Pattern p = ParsePattern(patternText);
-    const Int units = RoundedUnits(value, p.maxDecimals);
+    const Decimal rounded = value.RoundHalfAway(p.maxDecimals);
+    const Int units = rounded.Units() < 0 ? -rounded.Units() : rounded.Units();
     const Int factor = Pow10(p.maxDecimals);
 
     std::string whole = units / factor == 0 ? std::string() : Digits(units / factor);
@@ -91,14 +111,25 @@ std::string FormatNumber(std::string_view patternText, const Decimal& value, Num
         while (static_cast<int>(decimals.size()) > p.minDecimals && decimals.back() == '0') decimals.pop_back();
     }
 
-    std::string out = p.prefix;
-    if (value.Sign() < 0 && units != 0) out.push_back('-');
+    std::string out = withSign && units != 0 && value.Sign() < 0 ? "-" : "";
+    out += p.prefix;
     out += whole;
     if (!decimals.empty()) {
         out.push_back(separators.decimal);
         out += decimals;
     }
     return out + p.suffix;
+}
+
+}  // namespace
+
+std::string FormatNumber(std::string_view pattern, const Decimal& value, NumberSeparators separators) {
+    const auto sections = Sections(pattern);
+    if (value.IsZero() && sections.size() >= 3 && !sections[2].empty())
+        return FormatSection(sections[2], value, false, separators);
+    if (value.Sign() < 0 && sections.size() >= 2 && !sections[1].empty())
+        return FormatSection(sections[1], value, false, separators);
+    return FormatSection(sections[0], value, true, separators);
 }
 
 std::string FormatNumber(std::string_view pattern, double value, NumberSeparators separators) {

@@ -13,8 +13,8 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/report/DataSetSource.h"
-#include "platform/report/Formatting.h"
 #include "platform/report/Report.h"
+#include "platform/rtl/FormatSettings.h"
 #include "tools/printer-listener/PdfText.h"
 
 using report::Report;
@@ -153,9 +153,8 @@ TEST_P(ShippedTemplatesOnTheDatabase, DataSetsAreReadWhereTheyStand) {
       "[&lt;Bill.&quot;SALEAMOUNT&quot;&gt; / 4]|[Bill.&quot;SALEAMOUNT&quot;]\"/>"
       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
   ASSERT_TRUE(r.prepare()) << r.lastError();
-  report::DateTime today = report::DateTime::now();
   EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text,
-            "bar 20|" + report::formatDateTime("yyyy-mm-dd", today) + "|135|540");
+            "bar 20|" + rtl::FormatDateTime("yyyy-mm-dd", rtl::DateTime::Now()) + "|135|540");
   EXPECT_EQ(printers.RecNo(), 2);
 }
 

@@ -44,6 +44,19 @@ TEST(Decimal, RoundsHalfToEven) {
     EXPECT_EQ(D("-3.9").Trunc(), -3);
 }
 
+// The rule of number formats: ties go away from zero, whatever the digit before.
+TEST(Decimal, RoundsHalfAwayFromZeroWhenAsked) {
+    const struct {
+        const char* value;
+        int places;
+        const char* expected;
+    } cases[] = {
+        {"2.345", 2, "2.35"}, {"2.355", 2, "2.36"}, {"-2.345", 2, "-2.35"}, {"2.3449", 2, "2.34"},
+        {"2.5", 0, "3"},      {"-2.5", 0, "-3"},    {"1.5", 3, "1.500"},    {"-0.004", 2, "0.00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(D(c.value).RoundHalfAway(c.places).ToString(), c.expected) << c.value;
+}
+
 TEST(Decimal, AddsAndMultipliesExactly) {
     EXPECT_EQ(D("0.1") + D("0.2"), D("0.3"));
     EXPECT_EQ((D("0.1") + D("0.2")).ToString(), "0.3");

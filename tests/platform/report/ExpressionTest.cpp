@@ -4,7 +4,7 @@
 
 #include "platform/report/Error.h"
 #include "platform/report/Expression.h"
-#include "platform/report/Formatting.h"
+#include "platform/report/Functions.h"
 
 using report::Expression;
 using report::Value;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/Error.h"
-#include "platform/report/Formatting.h"
+#include "platform/report/Functions.h"
 #include "platform/report/Value.h"
 
 using report::Value;
@@ -27,35 +27,24 @@ TEST(ValueTest, TextJoinsAndCompares) {
   EXPECT_EQ(Value().asFloat(), 0);
 }
 
-TEST(ValueTest, DateTimeParts) {
-  auto dt = report::DateTime::fromParts(2026, 12, 17, 14, 5, 9);
-  int y, m, d, hh, mm, ss, ms;
-  dt.toParts(y, m, d, hh, mm, ss, ms);
-  EXPECT_EQ(std::tie(y, m, d, hh, mm, ss), std::make_tuple(2026, 12, 17, 14, 5, 9));
+// Dates are serial days in arithmetic: a date plus one is the next day.
+TEST(ValueTest, DatesCountInDays) {
+  const Value day(rtl::DateTime{2026, 12, 31, 14, 5, 9});
+  EXPECT_EQ(add(day, Value(1)).asDateTime(), (rtl::DateTime{2027, 1, 1, 14, 5, 9}));
+  EXPECT_EQ(day.asText(), "31/12/2026 14:05:09");
+  EXPECT_EQ(Value(rtl::DateTime{2026, 12, 31}).asText(), "31/12/2026");
+  EXPECT_EQ(compare(day, Value(rtl::DateTime{2026, 12, 31})), 1);
 }
 
-struct FormatCase {
-  const char* pattern;
-  Value value;
-  const char* expected;
-};
-
-TEST(FormattingTest, FormatFloatPatterns) {
-  const FormatCase cases[] = {
-      {"#,##0.00", dec("1234.5"), "1 234.50"},
-      {"#,##0.00", dec("-1234.567"), "-1 234.57"},
-      {"#,##0.00", Value(0), "0.00"},
-      {"###.##", dec("12.5"), "12.5"},
-      {"###.##", dec("12.345"), "12.35"},
-      {"#,##0.###", dec("2.000"), "2"},
-      {"#,##0.###", dec("0.125"), "0.125"},
-      {"0.00", dec("2.675"), "2.68"},
-      {"0.00", Value(2.5), "2.50"},
-      {"0.00 грн", dec("15"), "15.00 грн"},
-      {"0.00;(0.00);нуль", dec("-3"), "(3.00)"},
-      {"0.00;(0.00);нуль", Value(0), "нуль"},
+// FormatFloat takes any value; the patterns themselves are the run-time library's.
+TEST(FormattingTest, FormatFloatOfEveryKindOfValue) {
+  const struct {
+    Value value;
+    const char* expected;
+  } cases[] = {
+      {dec("2.675"), "2.68"}, {Value(2.5), "2.50"}, {Value(3), "3.00"}, {Value("1,5"), "1.50"}, {Value(), "0.00"},
   };
-  for (const auto& c : cases) EXPECT_EQ(report::formatFloat(c.pattern, c.value), c.expected) << c.pattern;
+  for (const auto& c : cases) EXPECT_EQ(report::formatFloat("#,##0.00", c.value), c.expected) << c.value.asText();
 }
 
 TEST(FormattingTest, DisplayFormats) {
@@ -70,7 +59,7 @@ TEST(FormattingTest, DisplayFormats) {
       {"fkNumeric", "%d", dec("3"), "3"},
       {"fkNumeric", "#,##0.00", Value("19.9"), "19.90"},
       {"fkNumeric", "#,##0.00", Value("Суп"), "Суп"},  // text that is no number stays as it is
-      {"fkDateTime", "dd/mm/yyyy hh:nn", Value(report::DateTime::fromParts(2026, 3, 4, 9, 7)), "04/03/2026 09:07"},
+      {"fkDateTime", "dd/mm/yyyy hh:nn", Value(rtl::DateTime{2026, 3, 4, 9, 7}), "04/03/2026 09:07"},
       {"fkText", "", dec("1.50"), "1.5"},
       {"fkNumeric", "#,##0.00", Value(), ""},
   };

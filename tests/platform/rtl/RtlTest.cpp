@@ -170,6 +170,28 @@ TEST(FormatDateTime, SpecifiersAndSeparators) {
   EXPECT_EQ(rtl::FormatDateTime("dd/MM/yyyy", moment, formats), "05.03.2026");
 }
 
+// Serial days: whole days since 1899-12-30, the time of day as the fraction.
+TEST(DateTime, SerialDaysAndBack) {
+  const struct {
+    rtl::DateTime moment;
+    double serial;
+  } cases[] = {
+      {{1899, 12, 30}, 0},
+      {{1970, 1, 1}, 25569},
+      {{2026, 12, 17, 12}, 46373.5},
+      {{2026, 12, 17, 18}, 46373.75},
+      {{1899, 12, 29, 6}, -0.75},  // before the zero date the fraction still counts from midnight
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(c.moment.Serial(), c.serial) << c.serial;
+    EXPECT_EQ(rtl::DateTime::FromSerial(c.serial), c.moment) << c.serial;
+  }
+  const rtl::DateTime moment{2026, 12, 17, 14, 5, 9, 250};
+  EXPECT_EQ(rtl::DateTime::FromSerial(moment.Serial()), moment);
+  EXPECT_EQ(rtl::DateTime::FromSerial(46373.9999999999), (rtl::DateTime{2026, 12, 18}))
+      << "a time that rounds to midnight is the next day";
+}
+
 TEST(Log, WriteLogAppendsDateTabTimeTabTextWithCrLf) {
   const std::string file = rtl::LogFileName();
   std::remove(file.c_str());
