@@ -151,24 +151,24 @@ void TUniMainModule::PrintTemplate(const std::string& ATemplate, const std::stri
     return;
   }
   const std::unique_ptr<report::Report> report = CreateReport();
-  report->setOnGetValue([this](const std::string& name, report::Value& value) { ReportGetValue(name, value); });
-  report->setOnUserFunction(
+  report->SetOnGetValue([this](const std::string& name, report::Value& value) { ReportGetValue(name, value); });
+  report->SetOnUserFunction(
       [this](const std::string& name, const std::vector<report::Value>& args, report::Value& result) {
         ReportUserFunction(name, args, result);
       });
-  report->setLog([](const std::string& line) { WriteLog(line); });
-  report->bindDataSource(frxOptions);
-  report->bindDataSource(fr_xf_prn_master);
-  report->setConnector(&frxFIBComponents1);
+  report->SetLog([](const std::string& line) { WriteLog(line); });
+  report->BindDataSource(frxOptions);
+  report->BindDataSource(fr_xf_prn_master);
+  report->SetConnector(&frxFIBComponents1);
   try {
-    report->loadFromFile(path);
-    report::ReportOptions& options = report->options();
-    options.printer = APrinter;
-    options.showDialog = false;
-    options.copies = 1;
-    options.showProgress = false;
-    options.convertNulls = true;
-    if (report->prepare(true))
+    report->LoadFromFile(path);
+    report::ReportOptions& options = report->Options();
+    options.Printer = APrinter;
+    options.ShowDialog = false;
+    options.Copies = 1;
+    options.ShowProgress = false;
+    options.ConvertNulls = true;
+    if (report->Prepare(true))
       PrintPreparedReport(*report);
     else
       WriteLog("Can not prepare " + ATemplate);
@@ -253,20 +253,20 @@ void TUniMainModule::ReportUserFunction(const std::string& MethodName, const std
   const auto arg = [&Params](std::size_t i) { return i < Params.size() ? Params[i] : report::Value(); };
   const std::string& name = MethodName;
   if (SameText(name, "GetTableFieldValue")) {
-    if (db::DataSet* dataSet = FindDataSet(AllDataSets(), arg(0).asText()))
-      Result = report::fromVariant(dataSet->FieldByName(arg(1).asText()).Value());
+    if (db::DataSet* dataSet = FindDataSet(AllDataSets(), arg(0).AsText()))
+      Result = report::FromVariant(dataSet->FieldByName(arg(1).AsText()).Value());
   } else if (SameText(name, "GetQueryParamValue")) {
-    db::DataSet* dataSet = FindDataSet(AllDataSets(), arg(0).asText());
-    Result = dataSet ? report::fromVariant(dataSet->ParamByName(arg(1).asText()).Value()) : report::Value(0);
+    db::DataSet* dataSet = FindDataSet(AllDataSets(), arg(0).AsText());
+    Result = dataSet ? report::FromVariant(dataSet->ParamByName(arg(1).AsText()).Value()) : report::Value(0);
   } else if (SameText(name, "ColorFilter")) {
     Result = report::Value(POSTerminalColor1);
   } else if (SameText(name, "ColorFilterEx")) {
     Result = report::Value(POSTerminalColor2);
   } else if (SameText(name, "ColorFilterBank")) {
-    const std::int64_t index = arg(0).asInteger();
+    const std::int64_t index = arg(0).AsInteger();
     if (index == 1) Result = report::Value(POSTerminalColor1);
     if (index == 2) Result = report::Value(POSTerminalColor2);
   } else if (SameText(name, "GetRes")) {
-    Result = report::Value(ResourceText(arg(0).asText()));
+    Result = report::Value(ResourceText(arg(0).AsText()));
   }
 }

@@ -28,17 +28,17 @@ const char* const kDeclarations[] = {
 
 std::unique_ptr<report::Report> CreateReport() {
   auto report = std::make_unique<report::Report>();
-  report::ReportOptions& options = report->options();
-  options.showProgress = false;
-  options.copies = 1;
-  options.showDialog = false;
-  options.useFileCache = false;
+  report::ReportOptions& options = report->Options();
+  options.ShowProgress = false;
+  options.Copies = 1;
+  options.ShowDialog = false;
+  options.UseFileCache = false;
   // States the intent only: the engine is always safe with one report object
   // per thread, which is how sessions print at the same time.
-  options.enableThreadSafe = true;
-  options.destroyForms = false;
-  for (const char* declaration : kDeclarations) report->addFunction(declaration, "", "");
+  options.EnableThreadSafe = true;
+  options.DestroyForms = false;
+  for (const char* declaration : kDeclarations) report->AddFunction(declaration, "", "");
   return report;
 }
 
-bool PrintPreparedReport(report::Report& report) { return report.print(); }
+bool PrintPreparedReport(report::Report& report) { return report.Print(); }

@@ -25,7 +25,7 @@ namespace {
 
 class TicketLines : public report::QueryConnector {
  public:
-  std::unique_ptr<report::DataSource> openQuery(const std::string& name, const std::string&,
+  std::unique_ptr<report::DataSource> OpenQuery(const std::string& name, const std::string&,
                                                 const std::vector<report::QueryParameterValue>&) override {
     auto rows = std::make_unique<MemoryDataSource>(
         name, std::vector<std::string>{"PAPERNAME", "TABLENAME", "USERNAME", "ARRAYNAME", "XF_ITEM_ARRAY", "TEXT",
@@ -33,9 +33,9 @@ class TicketLines : public report::QueryConnector {
     const char* items[] = {"Борщ український з пампушками", "Töltött káposzta őrleménnyel", "Вареники з вишнею",
                            "Котлета по-київськи", "Gőzgombóc fűszeres"};
     for (int i = 0; i < 5; ++i)
-      rows->addRow({Value("Замовлення"), Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"),
+      rows->AddRow({Value("Замовлення"), Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"),
                     Value(i < 3 ? "Подача страв № 1" : "Подача страв № 2"), Value(i < 3 ? 1 : 2), Value(items[i]),
-                    Value("350 г"), Value::decimalFromText(i == 2 ? "0.5" : "2"), Value(i == 0 ? "без цибулі" : ""),
+                    Value("350 г"), Value::DecimalFromText(i == 2 ? "0.5" : "2"), Value(i == 0 ? "без цибулі" : ""),
                     Value("")});
     return rows;
   }
@@ -46,15 +46,15 @@ std::string templatePath() { return std::string(VELMORA_SOURCE_DIR) + "/reports/
 // One ticket as the data module prints it: a fresh report object per job.
 void ticket(TicketLines& lines, const std::function<void(report::Report&)>& finish) {
   report::Report r;
-  r.addFunction("function GetRes(ResName:String):String");
-  r.addFunction("function GetQueryParamValue(ATable:String,AParamName:String):Variant");
-  r.setOnUserFunction([](const std::string& name, const std::vector<Value>&, Value& v) {
+  r.AddFunction("function GetRes(ResName:String):String");
+  r.AddFunction("function GetQueryParamValue(ATable:String,AParamName:String):Variant");
+  r.SetOnUserFunction([](const std::string& name, const std::vector<Value>&, Value& v) {
     v = name == "GetRes" ? Value("Офіціант") : Value(1);
   });
-  r.setConnector(&lines);
-  r.loadFromFile(templatePath());
-  r.options().printer = "";
-  if (!r.prepare()) throw report::Error(r.lastError());
+  r.SetConnector(&lines);
+  r.LoadFromFile(templatePath());
+  r.Options().Printer = "";
+  if (!r.Prepare()) throw report::Error(r.LastError());
   finish(r);
 }
 
@@ -76,13 +76,13 @@ int main(int argc, char** argv) {
   TicketLines lines;
 
   std::size_t rawBytes = 0, pdfBytes = 0;
-  ticket(lines, [&](report::Report& r) { rawBytes = r.exportEscPos().size(), pdfBytes = r.exportPdf().size(); });
+  ticket(lines, [&](report::Report& r) { rawBytes = r.ExportEscPos().size(), pdfBytes = r.ExportPdf().size(); });
 
-  double baseline = runMs(count, [&] { ticket(lines, [](report::Report& r) { r.exportEscPos(); }); });
+  double baseline = runMs(count, [&] { ticket(lines, [](report::Report& r) { r.ExportEscPos(); }); });
   double raw = runMs(count, [&] {
     ticket(lines, [](report::Report& r) {
-      r.options().printer = "kitchen_raw";
-      r.print();
+      r.Options().Printer = "kitchen_raw";
+      r.Print();
     });
   });
   auto rawStart = Clock::now();
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   double drain = std::chrono::duration<double, std::milli>(Clock::now() - rawStart).count();
   double pdf = runMs(count, [&] {
     ticket(lines, [](report::Report& r) {
-      r.options().printer = "kitchen_pdf";
-      r.print();
+      r.Options().Printer = "kitchen_pdf";
+      r.Print();
     });
   });
 

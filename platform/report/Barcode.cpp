@@ -22,19 +22,19 @@ const char* const kCode128[] = {
     "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
 constexpr int kStartB = 104, kStartC = 105, kStop = 106;
 
-void appendWidths(std::vector<bool>& out, const char* widths) {
+void AppendWidths(std::vector<bool>& out, const char* widths) {
   bool bar = true;
   for (const char* w = widths; *w; ++w, bar = !bar) out.insert(out.end(), std::size_t(*w - '0'), bar);
 }
 
-bool allDigits(const std::string& s) {
+bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-std::vector<bool> code128(const std::string& text) {
+std::vector<bool> Code128(const std::string& text) {
   std::vector<int> values;
   // Pairs of digits in set C halve the width; anything else in set B.
-  if (allDigits(text) && text.size() % 2 == 0) {
+  if (AllDigits(text) && text.size() % 2 == 0) {
     values.push_back(kStartC);
     for (std::size_t i = 0; i < text.size(); i += 2) values.push_back((text[i] - '0') * 10 + (text[i + 1] - '0'));
   } else {
@@ -49,7 +49,7 @@ std::vector<bool> code128(const std::string& text) {
   values.push_back(sum % 103);
   values.push_back(kStop);
   std::vector<bool> out;
-  for (int v : values) appendWidths(out, kCode128[v]);
+  for (int v : values) AppendWidths(out, kCode128[v]);
   return out;
 }
 
@@ -58,11 +58,11 @@ const char* const kEanLeftOdd[] = {"0001101", "0011001", "0010011", "0111101", "
 const char* const kEanParity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
                                   "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
 
-void appendBits(std::vector<bool>& out, const std::string& bits) {
+void AppendBits(std::vector<bool>& out, const std::string& bits) {
   for (char b : bits) out.push_back(b == '1');
 }
 
-std::string eanDigitBits(int digit, char set) {
+std::string EanDigitBits(int digit, char set) {
   std::string l = kEanLeftOdd[digit];
   if (set == 'L') return l;
   std::string r = l;
@@ -71,21 +71,21 @@ std::string eanDigitBits(int digit, char set) {
   return std::string(r.rbegin(), r.rend());  // even parity: the right code reversed
 }
 
-std::vector<bool> ean13(const std::string& text) {
-  std::string d = ean13Digits(text);
+std::vector<bool> Ean13(const std::string& text) {
+  std::string d = Ean13Digits(text);
   std::vector<bool> out;
-  appendBits(out, "101");
-  for (int i = 1; i <= 6; ++i) appendBits(out, eanDigitBits(d[i] - '0', kEanParity[d[0] - '0'][i - 1]));
-  appendBits(out, "01010");
-  for (int i = 7; i <= 12; ++i) appendBits(out, eanDigitBits(d[i] - '0', 'R'));
-  appendBits(out, "101");
+  AppendBits(out, "101");
+  for (int i = 1; i <= 6; ++i) AppendBits(out, EanDigitBits(d[i] - '0', kEanParity[d[0] - '0'][i - 1]));
+  AppendBits(out, "01010");
+  for (int i = 7; i <= 12; ++i) AppendBits(out, EanDigitBits(d[i] - '0', 'R'));
+  AppendBits(out, "101");
   return out;
 }
 
 }  // namespace
 
-std::string ean13Digits(const std::string& text) {
-  if (!allDigits(text) || (text.size() != 12 && text.size() != 13)) throw Error("EAN-13 needs 12 or 13 digits: " + text);
+std::string Ean13Digits(const std::string& text) {
+  if (!AllDigits(text) || (text.size() != 12 && text.size() != 13)) throw Error("EAN-13 needs 12 or 13 digits: " + text);
   std::string d = text.substr(0, 12);
   int sum = 0;
   for (int i = 0; i < 12; ++i) sum += (d[i] - '0') * (i % 2 ? 3 : 1);
@@ -93,9 +93,9 @@ std::string ean13Digits(const std::string& text) {
   return d;
 }
 
-std::vector<bool> barcodeModules(BarcodeKind kind, const std::string& text) {
+std::vector<bool> BarcodeModules(BarcodeKind kind, const std::string& text) {
   if (text.empty()) return {};
-  return kind == BarcodeKind::Ean13 ? ean13(text) : code128(text);
+  return kind == BarcodeKind::Ean13 ? Ean13(text) : Code128(text);
 }
 
 }  // namespace report

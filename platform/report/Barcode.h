@@ -9,9 +9,9 @@ namespace report {
 enum class BarcodeKind { Code128, Ean13 };
 
 // Throws report::Error for text the kind cannot carry.
-std::vector<bool> barcodeModules(BarcodeKind kind, const std::string& text);
+std::vector<bool> BarcodeModules(BarcodeKind kind, const std::string& text);
 
 // The digits an EAN-13 code shows: 12 digits get their check digit.
-std::string ean13Digits(const std::string& text);
+std::string Ean13Digits(const std::string& text);
 
 }  // namespace report

@@ -15,14 +15,14 @@ struct DestDeleter {
   void operator()(cups_dest_t* d) const { cupsFreeDests(1, d); }
 };
 
-std::string lastError() {
+std::string LastError() {
   const char* text = cupsLastErrorString();
   return text ? text : "unknown printing error";
 }
 
 // A missing destination can also mean that no spooler answered (libcups
 // reports both alike); a connection attempt tells them apart.
-bool spoolerUnreachable() {
+bool SpoolerUnreachable() {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
   if (!http) return true;
   httpClose(http);
@@ -31,11 +31,11 @@ bool spoolerUnreachable() {
 
 }  // namespace
 
-QueueInfo findQueue(const std::string& queue) {
+QueueInfo FindQueue(const std::string& queue) {
   if (queue.empty()) throw Error("no printer given", ErrorKind::NoPrinter);
   std::unique_ptr<cups_dest_t, DestDeleter> dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr));
   if (!dest) {
-    if (spoolerUnreachable()) throw Error("printing system not reachable: " + lastError(), ErrorKind::SpoolerDown);
+    if (SpoolerUnreachable()) throw Error("printing system not reachable: " + LastError(), ErrorKind::SpoolerDown);
     throw Error("printer " + queue + " does not exist", ErrorKind::NoPrinter);
   }
   QueueInfo info;
@@ -46,14 +46,14 @@ QueueInfo findQueue(const std::string& queue) {
   return info;
 }
 
-int submitJob(const std::string& queue, const std::string& title, const std::string& format,
+int SubmitJob(const std::string& queue, const std::string& title, const std::string& format,
               const std::string& data, int copies) {
   cups_option_t* options = nullptr;
   int count = 0;
   count = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), count, &options);
   int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), title.c_str(), count, options);
   cupsFreeOptions(count, options);
-  if (job <= 0) throw Error("printer " + queue + " refused the job: " + lastError(), ErrorKind::PrintJob);
+  if (job <= 0) throw Error("printer " + queue + " refused the job: " + LastError(), ErrorKind::PrintJob);
 
   http_status_t started =
       cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format.c_str(), 1);
@@ -61,7 +61,7 @@ int submitJob(const std::string& queue, const std::string& title, const std::str
                  cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.data(), data.size()) == HTTP_STATUS_CONTINUE;
   ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
   if (!written || finished > IPP_STATUS_OK_CONFLICTING) {
-    std::string why = lastError();
+    std::string why = LastError();
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
     throw Error("printer " + queue + " did not take the job: " + why, ErrorKind::PrintJob);
   }

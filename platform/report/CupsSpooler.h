@@ -13,10 +13,10 @@ struct QueueInfo {
 
 // Throws report::Error when the queue does not exist or the spooler does not
 // answer.
-QueueInfo findQueue(const std::string& queue);
+QueueInfo FindQueue(const std::string& queue);
 
 // Returns the job id. Throws report::Error when the job is refused.
-int submitJob(const std::string& queue, const std::string& title, const std::string& format,
+int SubmitJob(const std::string& queue, const std::string& title, const std::string& format,
               const std::string& data, int copies);
 
 inline constexpr const char* kFormatPdf = "application/pdf";

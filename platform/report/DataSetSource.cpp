@@ -17,7 +17,7 @@ class OwnedDataSetSource : public DataSetSource {
 
 }  // namespace
 
-Value fromVariant(const db::Variant& v) {
+Value FromVariant(const db::Variant& v) {
   return std::visit(
       [](const auto& x) -> Value {
         using T = std::decay_t<decltype(x)>;
@@ -28,58 +28,58 @@ Value fromVariant(const db::Variant& v) {
       v);
 }
 
-db::Variant toVariant(const Value& v) {
-  switch (v.kind()) {
-    case Value::Kind::Null:
+db::Variant ToVariant(const Value& v) {
+  switch (v.Kind()) {
+    case ValueKind::Null:
       return {};
-    case Value::Kind::Bool:
-      return v.asBool();
-    case Value::Kind::Integer:
-      return v.asInteger();
-    case Value::Kind::Decimal:
-      return *v.asDecimal();
-    case Value::Kind::Float:
-      return v.asFloat();
-    case Value::Kind::DateTime:
-      return v.asDateTime();
+    case ValueKind::Bool:
+      return v.AsBool();
+    case ValueKind::Integer:
+      return v.AsInteger();
+    case ValueKind::Decimal:
+      return *v.AsDecimal();
+    case ValueKind::Float:
+      return v.AsFloat();
+    case ValueKind::DateTime:
+      return v.AsDateTime();
     default:
-      return v.asText();
+      return v.AsText();
   }
 }
 
-std::vector<std::string> DataSetSource::fieldNames() const {
+std::vector<std::string> DataSetSource::FieldNames() const {
   std::vector<std::string> names;
   if (!dataSet_.Active()) return names;
   for (int i = 0; i < dataSet_.FieldCount(); ++i) names.push_back(dataSet_.Fields(i).FieldName());
   return names;
 }
 
-void DataSetSource::first() {
+void DataSetSource::First() {
   if (dataSet_.Active()) dataSet_.First();
 }
 
-void DataSetSource::next() {
+void DataSetSource::Next() {
   if (dataSet_.Active()) dataSet_.Next();
 }
 
-bool DataSetSource::eof() const { return !dataSet_.Active() || dataSet_.IsEmpty() || dataSet_.Eof(); }
+bool DataSetSource::Eof() const { return !dataSet_.Active() || dataSet_.IsEmpty() || dataSet_.Eof(); }
 
-Value DataSetSource::value(const std::string& field) const {
+Value DataSetSource::FieldValue(const std::string& field) const {
   if (!dataSet_.Active()) return Value();
   db::Field* f = dataSet_.FindField(field);
   if (!f) throw Error("data source " + name_ + " has no field " + field);
   if (dataSet_.IsEmpty()) return Value();
-  return fromVariant(f->Value());
+  return FromVariant(f->Value());
 }
 
-std::unique_ptr<DataSource> DatabaseConnector::openQuery(const std::string& name, const std::string& sql,
+std::unique_ptr<DataSource> DatabaseConnector::OpenQuery(const std::string& name, const std::string& sql,
                                                          const std::vector<QueryParameterValue>& parameters) {
   auto dataSet = std::make_unique<db::DataSet>(&database_);
   dataSet->SetName(name);
   if (transaction_) dataSet->SetTransaction(transaction_);
   dataSet->SetSelectSQL(sql);
   for (const auto& p : parameters)
-    if (db::Param* param = dataSet->FindParam(p.name)) param->SetValue(toVariant(p.value));
+    if (db::Param* param = dataSet->FindParam(p.name)) param->SetValue(ToVariant(p.value));
   dataSet->Open();
   return std::make_unique<OwnedDataSetSource>(name, std::move(dataSet));
 }

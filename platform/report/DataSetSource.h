@@ -12,8 +12,8 @@
 
 namespace report {
 
-Value fromVariant(const db::Variant& v);
-db::Variant toVariant(const Value& v);
+Value FromVariant(const db::Variant& v);
+db::Variant ToVariant(const Value& v);
 
 // Shows a data set to templates under `name`. The data set stays open after
 // a report and keeps exact decimals; a closed data set reads as empty.
@@ -21,14 +21,14 @@ class DataSetSource : public DataSource {
  public:
   DataSetSource(std::string name, db::DataSet& dataSet) : name_(std::move(name)), dataSet_(dataSet) {}
 
-  std::string name() const override { return name_; }
-  std::vector<std::string> fieldNames() const override;
-  void first() override;
-  void next() override;
-  bool eof() const override;
-  Value value(const std::string& field) const override;
+  std::string Name() const override { return name_; }
+  std::vector<std::string> FieldNames() const override;
+  void First() override;
+  void Next() override;
+  bool Eof() const override;
+  Value FieldValue(const std::string& field) const override;
 
-  db::DataSet& dataSet() const { return dataSet_; }
+  db::DataSet& DataSet() const { return dataSet_; }
 
  private:
   std::string name_;
@@ -43,7 +43,7 @@ class DatabaseConnector : public QueryConnector {
   explicit DatabaseConnector(db::Database& database, db::Transaction* readTransaction = nullptr)
       : database_(database), transaction_(readTransaction) {}
 
-  std::unique_ptr<DataSource> openQuery(const std::string& name, const std::string& sql,
+  std::unique_ptr<DataSource> OpenQuery(const std::string& name, const std::string& sql,
                                         const std::vector<QueryParameterValue>& parameters) override;
 
  private:

@@ -14,21 +14,21 @@ class DataSource {
   virtual ~DataSource() = default;
 
   // The name templates use: [frxOptions."TEXT"], DataSetName="Master_print".
-  virtual std::string name() const = 0;
-  virtual std::vector<std::string> fieldNames() const = 0;
+  virtual std::string Name() const = 0;
+  virtual std::vector<std::string> FieldNames() const = 0;
 
-  virtual void first() = 0;
-  virtual void next() = 0;
-  virtual bool eof() const = 0;
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool Eof() const = 0;
 
   // Value of a field of the current row, the name matched without regard to
   // case; a null Value when there is no current row. Throws report::Error for
   // a field the source does not have.
-  virtual Value value(const std::string& field) const = 0;
+  virtual Value FieldValue(const std::string& field) const = 0;
 
-  // Conveniences over value().
-  std::string text(const std::string& field) const { return value(field).asText(); }
-  double number(const std::string& field) const { return value(field).asFloat(); }
+  // Conveniences over FieldValue().
+  std::string Text(const std::string& field) const { return FieldValue(field).AsText(); }
+  double Number(const std::string& field) const { return FieldValue(field).AsFloat(); }
 };
 
 }  // namespace report

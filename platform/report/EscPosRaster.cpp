@@ -8,24 +8,24 @@ namespace {
 // Printers buffer a limited image; send the ticket in slices.
 constexpr int kSliceRows = 128;
 
-void put16(std::string& out, int v) {
+void Put16(std::string& out, int v) {
   out += char(v & 0xff);
   out += char((v >> 8) & 0xff);
 }
 
 }  // namespace
 
-int thermalWidthDots(double paperWidthMm) { return paperWidthMm <= 60 ? 384 : 576; }
+int ThermalWidthDots(double paperWidthMm) { return paperWidthMm <= 60 ? 384 : 576; }
 
-std::string escPosRaster(const Bitmap& bmp) {
+std::string EscPosRaster(const Bitmap& bmp) {
   std::string out = "\x1b@";  // initialise
-  const int stride = bmp.stride();
+  const int stride = bmp.Stride();
   for (int top = 0; top < bmp.height; top += kSliceRows) {
     int rows = std::min(kSliceRows, bmp.height - top);
     out += "\x1dv0";
     out += '\0';  // normal density
-    put16(out, stride);
-    put16(out, rows);
+    Put16(out, stride);
+    Put16(out, rows);
     out.append(reinterpret_cast<const char*>(bmp.bits.data()) + std::size_t(top) * stride,
                std::size_t(rows) * stride);
   }

@@ -9,8 +9,8 @@
 namespace report {
 
 // Printable width in dots at 203 dpi: 384 for 56/58 mm paper, 576 for 80 mm.
-int thermalWidthDots(double paperWidthMm);
+int ThermalWidthDots(double paperWidthMm);
 
-std::string escPosRaster(const Bitmap& bitmap);
+std::string EscPosRaster(const Bitmap& bitmap);
 
 }  // namespace report

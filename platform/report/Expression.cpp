@@ -10,15 +10,15 @@
 namespace report {
 namespace {
 
-std::string upper(std::string s) {
+std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
-bool identStart(char c) {
+bool IdentStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (static_cast<unsigned char>(c) & 0x80);
 }
-bool identPart(char c) { return identStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '#'; }
+bool IdentPart(char c) { return IdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '#'; }
 
 struct Token {
   enum Kind { End, Number, String, Quoted, Ident, Op } kind = End;
@@ -28,30 +28,30 @@ struct Token {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view s) : s_(s) { advance(); }
-  const Token& peek() const { return tok_; }
-  Token take() {
+  explicit Lexer(std::string_view s) : s_(s) { Advance(); }
+  const Token& Peek() const { return tok_; }
+  Token Take() {
     Token t = tok_;
-    advance();
+    Advance();
     return t;
   }
-  [[noreturn]] void fail(const std::string& what) const {
+  [[noreturn]] void Fail(const std::string& what) const {
     throw Error(what + " at " + std::to_string(tok_.pos + 1) + " in '" + std::string(s_) + "'");
   }
 
  private:
-  void advance() {
+  void Advance() {
     while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
     tok_ = Token{};
     tok_.pos = i_;
     if (i_ >= s_.size()) return;
     char c = s_[i_];
-    if (std::isdigit(static_cast<unsigned char>(c))) return number();
-    if (c == '\'') return quoted('\'', Token::String);
-    if (c == '"') return quoted('"', Token::Quoted);
-    if (identStart(c)) {
+    if (std::isdigit(static_cast<unsigned char>(c))) return Number();
+    if (c == '\'') return Quoted('\'', Token::String);
+    if (c == '"') return Quoted('"', Token::Quoted);
+    if (IdentStart(c)) {
       std::size_t b = i_;
-      while (i_ < s_.size() && identPart(s_[i_])) ++i_;
+      while (i_ < s_.size() && IdentPart(s_[i_])) ++i_;
       tok_.kind = Token::Ident;
       tok_.text = std::string(s_.substr(b, i_ - b));
       return;
@@ -69,7 +69,7 @@ class Lexer {
     tok_ = Token{Token::Op, std::string(1, c), i_};
     ++i_;
   }
-  void number() {
+  void Number() {
     std::size_t b = i_;
     while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
     if (i_ + 1 < s_.size() && s_[i_] == '.' && std::isdigit(static_cast<unsigned char>(s_[i_ + 1]))) {
@@ -79,7 +79,7 @@ class Lexer {
     tok_.kind = Token::Number;
     tok_.text = std::string(s_.substr(b, i_ - b));
   }
-  void quoted(char q, Token::Kind kind) {
+  void Quoted(char q, Token::Kind kind) {
     std::string out;
     ++i_;
     for (;;) {
@@ -106,14 +106,14 @@ class Lexer {
 
 using NodePtr = std::unique_ptr<ExprNode>;
 
-NodePtr makeNode(ExprNode::Type type, std::string name = {}) {
+NodePtr MakeNode(ExprNode::Type type, std::string name = {}) {
   auto n = std::make_unique<ExprNode>();
   n->type = type;
   n->name = std::move(name);
   return n;
 }
 
-bool isAggregate(const std::string& upperName) {
+bool IsAggregate(const std::string& upperName) {
   return upperName == "SUM" || upperName == "COUNT" || upperName == "MIN" || upperName == "MAX" ||
          upperName == "AVG";
 }
@@ -122,191 +122,191 @@ class Parser {
  public:
   explicit Parser(std::string_view s) : lex_(s) {}
 
-  NodePtr parseAll() {
-    auto n = orExpr();
-    if (lex_.peek().kind != Token::End) lex_.fail("unexpected '" + lex_.peek().text + "'");
+  NodePtr ParseAll() {
+    auto n = OrExpr();
+    if (lex_.Peek().kind != Token::End) lex_.Fail("unexpected '" + lex_.Peek().text + "'");
     return n;
   }
 
  private:
-  bool opIs(const char* op) const { return lex_.peek().kind == Token::Op && lex_.peek().text == op; }
-  bool keywordIs(const char* kw) const {
-    return lex_.peek().kind == Token::Ident && upper(lex_.peek().text) == kw;
+  bool OpIs(const char* op) const { return lex_.Peek().kind == Token::Op && lex_.Peek().text == op; }
+  bool KeywordIs(const char* kw) const {
+    return lex_.Peek().kind == Token::Ident && Upper(lex_.Peek().text) == kw;
   }
-  void expectOp(const char* op) {
-    if (!opIs(op)) lex_.fail(std::string("expected '") + op + "'");
-    lex_.take();
+  void ExpectOp(const char* op) {
+    if (!OpIs(op)) lex_.Fail(std::string("expected '") + op + "'");
+    lex_.Take();
   }
-  NodePtr binary(std::string op, NodePtr l, NodePtr r) {
-    auto n = makeNode(ExprNode::Type::Binary, std::move(op));
+  NodePtr Binary(std::string op, NodePtr l, NodePtr r) {
+    auto n = MakeNode(ExprNode::Type::Binary, std::move(op));
     n->args.push_back(std::move(l));
     n->args.push_back(std::move(r));
     return n;
   }
 
-  NodePtr orExpr() {
-    auto l = andExpr();
-    while (keywordIs("OR") || keywordIs("XOR")) {
-      std::string op = upper(lex_.take().text);
-      l = binary(op, std::move(l), andExpr());
+  NodePtr OrExpr() {
+    auto l = AndExpr();
+    while (KeywordIs("OR") || KeywordIs("XOR")) {
+      std::string op = Upper(lex_.Take().text);
+      l = Binary(op, std::move(l), AndExpr());
     }
     return l;
   }
-  NodePtr andExpr() {
-    auto l = notExpr();
-    while (keywordIs("AND")) {
-      lex_.take();
-      l = binary("AND", std::move(l), notExpr());
+  NodePtr AndExpr() {
+    auto l = NotExpr();
+    while (KeywordIs("AND")) {
+      lex_.Take();
+      l = Binary("AND", std::move(l), NotExpr());
     }
     return l;
   }
-  NodePtr notExpr() {
-    if (keywordIs("NOT")) {
-      lex_.take();
-      auto n = makeNode(ExprNode::Type::Unary, "NOT");
-      n->args.push_back(notExpr());
+  NodePtr NotExpr() {
+    if (KeywordIs("NOT")) {
+      lex_.Take();
+      auto n = MakeNode(ExprNode::Type::Unary, "NOT");
+      n->args.push_back(NotExpr());
       return n;
     }
-    return comparison();
+    return Comparison();
   }
-  NodePtr comparison() {
-    auto l = additive();
+  NodePtr Comparison() {
+    auto l = Additive();
     for (const char* op : {"=", "<>", "<=", ">=", "<", ">"}) {
-      if (opIs(op)) {
-        lex_.take();
-        return binary(op, std::move(l), additive());
+      if (OpIs(op)) {
+        lex_.Take();
+        return Binary(op, std::move(l), Additive());
       }
     }
     return l;
   }
-  NodePtr additive() {
-    auto l = multiplicative();
-    while (opIs("+") || opIs("-")) {
-      std::string op = lex_.take().text;
-      l = binary(op, std::move(l), multiplicative());
+  NodePtr Additive() {
+    auto l = Multiplicative();
+    while (OpIs("+") || OpIs("-")) {
+      std::string op = lex_.Take().text;
+      l = Binary(op, std::move(l), Multiplicative());
     }
     return l;
   }
-  NodePtr multiplicative() {
-    auto l = unary();
-    while (opIs("*") || opIs("/") || keywordIs("DIV") || keywordIs("MOD")) {
-      std::string op = upper(lex_.take().text);
-      l = binary(op, std::move(l), unary());
+  NodePtr Multiplicative() {
+    auto l = Unary();
+    while (OpIs("*") || OpIs("/") || KeywordIs("DIV") || KeywordIs("MOD")) {
+      std::string op = Upper(lex_.Take().text);
+      l = Binary(op, std::move(l), Unary());
     }
     return l;
   }
-  NodePtr unary() {
-    if (opIs("-")) {
-      lex_.take();
-      auto n = makeNode(ExprNode::Type::Unary, "-");
-      n->args.push_back(unary());
+  NodePtr Unary() {
+    if (OpIs("-")) {
+      lex_.Take();
+      auto n = MakeNode(ExprNode::Type::Unary, "-");
+      n->args.push_back(Unary());
       return n;
     }
-    if (opIs("+")) lex_.take();
-    return primary();
+    if (OpIs("+")) lex_.Take();
+    return Primary();
   }
-  NodePtr primary() {
-    const Token& t = lex_.peek();
+  NodePtr Primary() {
+    const Token& t = lex_.Peek();
     if (t.kind == Token::Number) {
-      auto n = makeNode(ExprNode::Type::Literal);
-      std::string digits = lex_.take().text;
-      auto exact = Value::parseNumber(digits);
+      auto n = MakeNode(ExprNode::Type::Literal);
+      std::string digits = lex_.Take().text;
+      auto exact = Value::ParseNumber(digits);
       if (!exact) n->literal = Value(std::strtod(digits.c_str(), nullptr));  // more digits than an exact value holds
       else if (exact->Scale() == 0 && exact->Units() <= INT64_MAX) n->literal = Value(static_cast<long long>(exact->Units()));
       else n->literal = Value(*exact);
       return n;
     }
     if (t.kind == Token::String || t.kind == Token::Quoted) {
-      auto n = makeNode(ExprNode::Type::Literal);
-      n->literal = Value(lex_.take().text);
+      auto n = MakeNode(ExprNode::Type::Literal);
+      n->literal = Value(lex_.Take().text);
       return n;
     }
-    if (opIs("(")) {
-      lex_.take();
-      auto n = orExpr();
-      expectOp(")");
+    if (OpIs("(")) {
+      lex_.Take();
+      auto n = OrExpr();
+      ExpectOp(")");
       return n;
     }
-    if (opIs("<")) {  // <Source."FIELD"> or <Variable> where an operand is expected
-      lex_.take();
-      auto n = reference();
-      expectOp(">");
+    if (OpIs("<")) {  // <Source."FIELD"> or <Variable> where an operand is expected
+      lex_.Take();
+      auto n = Reference();
+      ExpectOp(">");
       return n;
     }
-    if (t.kind == Token::Ident) return reference();
-    lex_.fail(t.kind == Token::End ? "expression ends too early" : "unexpected '" + t.text + "'");
+    if (t.kind == Token::Ident) return Reference();
+    lex_.Fail(t.kind == Token::End ? "expression ends too early" : "unexpected '" + t.text + "'");
   }
-  NodePtr reference() {
-    if (lex_.peek().kind != Token::Ident) lex_.fail("expected a name");
-    std::string name = lex_.take().text;
-    if (opIs(".")) {
-      lex_.take();
-      const Token& f = lex_.peek();
-      if (f.kind != Token::Quoted && f.kind != Token::Ident) lex_.fail("expected a field name");
-      auto n = makeNode(ExprNode::Type::Field, name);
-      n->field = lex_.take().text;
+  NodePtr Reference() {
+    if (lex_.Peek().kind != Token::Ident) lex_.Fail("expected a name");
+    std::string name = lex_.Take().text;
+    if (OpIs(".")) {
+      lex_.Take();
+      const Token& f = lex_.Peek();
+      if (f.kind != Token::Quoted && f.kind != Token::Ident) lex_.Fail("expected a field name");
+      auto n = MakeNode(ExprNode::Type::Field, name);
+      n->field = lex_.Take().text;
       return n;
     }
-    if (opIs("(")) return call(std::move(name));
-    std::string up = upper(name);
+    if (OpIs("(")) return Call(std::move(name));
+    std::string up = Upper(name);
     if (up == "TRUE" || up == "FALSE" || up == "NULL") {
-      auto n = makeNode(ExprNode::Type::Literal);
+      auto n = MakeNode(ExprNode::Type::Literal);
       if (up != "NULL") n->literal = Value(up == "TRUE");
       return n;
     }
-    return makeNode(ExprNode::Type::Identifier, name);
+    return MakeNode(ExprNode::Type::Identifier, name);
   }
-  NodePtr call(std::string name) {
-    lex_.take();
+  NodePtr Call(std::string name) {
+    lex_.Take();
     std::vector<NodePtr> args;
-    if (!opIs(")")) {
-      argument(args);
-      while (opIs(",") || opIs(";")) {
-        lex_.take();
-        argument(args);
+    if (!OpIs(")")) {
+      Argument(args);
+      while (OpIs(",") || OpIs(";")) {
+        lex_.Take();
+        Argument(args);
       }
     }
-    expectOp(")");
-    std::string up = upper(name);
+    ExpectOp(")");
+    std::string up = Upper(name);
     if (up == "IIF") {
-      if (args.size() != 3) lex_.fail("IIF needs three arguments");
-      auto n = makeNode(ExprNode::Type::IIf, up);
+      if (args.size() != 3) lex_.Fail("IIF needs three arguments");
+      auto n = MakeNode(ExprNode::Type::IIf, up);
       n->args = std::move(args);
       return n;
     }
-    if (isAggregate(up)) return aggregate(up, std::move(args));
-    auto n = makeNode(ExprNode::Type::Call, name);
+    if (IsAggregate(up)) return Aggregate(up, std::move(args));
+    auto n = MakeNode(ExprNode::Type::Call, name);
     n->args = std::move(args);
     return n;
   }
   // An argument, or a bracketed list of them (Format('%s %s', [a, b])),
   // whose values follow the others.
-  void argument(std::vector<NodePtr>& args) {
-    if (!opIs("[")) {
-      args.push_back(orExpr());
+  void Argument(std::vector<NodePtr>& args) {
+    if (!OpIs("[")) {
+      args.push_back(OrExpr());
       return;
     }
-    lex_.take();
-    if (!opIs("]")) {
-      args.push_back(orExpr());
-      while (opIs(",")) {
-        lex_.take();
-        args.push_back(orExpr());
+    lex_.Take();
+    if (!OpIs("]")) {
+      args.push_back(OrExpr());
+      while (OpIs(",")) {
+        lex_.Take();
+        args.push_back(OrExpr());
       }
     }
-    expectOp("]");
+    ExpectOp("]");
   }
 
   // SUM(expr[, Band[, flags]]), COUNT(Band[, flags]).
-  NodePtr aggregate(const std::string& up, std::vector<NodePtr> args) {
-    auto n = makeNode(ExprNode::Type::Aggregate, up);
+  NodePtr Aggregate(const std::string& up, std::vector<NodePtr> args) {
+    auto n = MakeNode(ExprNode::Type::Aggregate, up);
     std::size_t bandArg = up == "COUNT" ? 0 : 1;
     if (up != "COUNT") {
-      if (args.empty()) lex_.fail(up + " needs an expression");
+      if (args.empty()) lex_.Fail(up + " needs an expression");
       n->args.push_back(std::move(args[0]));
     }
     if (args.size() > bandArg) {
-      if (args[bandArg]->type != ExprNode::Type::Identifier) lex_.fail(up + " needs a band name");
+      if (args[bandArg]->type != ExprNode::Type::Identifier) lex_.Fail(up + " needs a band name");
       n->field = args[bandArg]->name;
     }
     return n;
@@ -315,30 +315,30 @@ class Parser {
   Lexer lex_;
 };
 
-void collect(const ExprNode& n, std::vector<const ExprNode*>& out) {
+void Collect(const ExprNode& n, std::vector<const ExprNode*>& out) {
   if (n.type == ExprNode::Type::Aggregate) out.push_back(&n);
-  for (const auto& a : n.args) collect(*a, out);
+  for (const auto& a : n.args) Collect(*a, out);
 }
 
-Value evalBinary(const ExprNode& n, EvalContext& ctx) {
+Value EvalBinary(const ExprNode& n, EvalContext& ctx) {
   const std::string& op = n.name;
-  Value l = evaluateNode(*n.args[0], ctx);
-  if (op == "AND" && !l.asBool()) return Value(false);
-  if (op == "OR" && l.asBool()) return Value(true);
-  Value r = evaluateNode(*n.args[1], ctx);
-  if (op == "+") return add(l, r);
-  if (op == "-") return subtract(l, r);
-  if (op == "*") return multiply(l, r);
-  if (op == "/") return divide(l, r);
+  Value l = EvaluateNode(*n.args[0], ctx);
+  if (op == "AND" && !l.AsBool()) return Value(false);
+  if (op == "OR" && l.AsBool()) return Value(true);
+  Value r = EvaluateNode(*n.args[1], ctx);
+  if (op == "+") return Add(l, r);
+  if (op == "-") return Subtract(l, r);
+  if (op == "*") return Multiply(l, r);
+  if (op == "/") return Divide(l, r);
   if (op == "DIV" || op == "MOD") {
-    auto a = l.asInteger(), b = r.asInteger();
+    auto a = l.AsInteger(), b = r.AsInteger();
     if (b == 0) throw Error("division by zero");
     if (b == -1) return Value(static_cast<long long>(op == "DIV" ? 0 - static_cast<unsigned long long>(a) : 0));
     return Value(static_cast<long long>(op == "DIV" ? a / b : a % b));
   }
-  if (op == "AND" || op == "OR") return Value(r.asBool());
-  if (op == "XOR") return Value(l.asBool() != r.asBool());
-  int c = compare(l, r);
+  if (op == "AND" || op == "OR") return Value(r.AsBool());
+  if (op == "XOR") return Value(l.AsBool() != r.AsBool());
+  int c = Compare(l, r);
   if (op == "=") return Value(c == 0);
   if (op == "<>") return Value(c != 0);
   if (op == "<") return Value(c < 0);
@@ -349,43 +349,43 @@ Value evalBinary(const ExprNode& n, EvalContext& ctx) {
 
 }  // namespace
 
-Expression Expression::parse(std::string_view text) {
+Expression Expression::Parse(std::string_view text) {
   Expression e;
-  e.root_ = Parser(text).parseAll();
+  e.root_ = Parser(text).ParseAll();
   return e;
 }
 
-Value Expression::evaluate(EvalContext& context) const { return evaluateNode(*root_, context); }
+Value Expression::Evaluate(EvalContext& context) const { return EvaluateNode(*root_, context); }
 
-void Expression::collectAggregates(std::vector<const ExprNode*>& out) const { collect(*root_, out); }
+void Expression::CollectAggregates(std::vector<const ExprNode*>& out) const { Collect(*root_, out); }
 
-Value evaluateNode(const ExprNode& n, EvalContext& ctx) {
+Value EvaluateNode(const ExprNode& n, EvalContext& ctx) {
   switch (n.type) {
     case ExprNode::Type::Literal:
       return n.literal;
     case ExprNode::Type::Field:
-      return ctx.field(n.name, n.field);
+      return ctx.Field(n.name, n.field);
     case ExprNode::Type::Identifier:
-      return ctx.identifier(n.name);
+      return ctx.Identifier(n.name);
     case ExprNode::Type::Aggregate:
-      return ctx.aggregate(n);
+      return ctx.Aggregate(n);
     case ExprNode::Type::IIf:
-      return evaluateNode(*n.args[evaluateNode(*n.args[0], ctx).asBool() ? 1 : 2], ctx);
+      return EvaluateNode(*n.args[EvaluateNode(*n.args[0], ctx).AsBool() ? 1 : 2], ctx);
     case ExprNode::Type::Unary: {
-      Value v = evaluateNode(*n.args[0], ctx);
-      return n.name == "NOT" ? Value(!v.asBool()) : negate(v);
+      Value v = EvaluateNode(*n.args[0], ctx);
+      return n.name == "NOT" ? Value(!v.AsBool()) : Negate(v);
     }
     case ExprNode::Type::Binary:
       try {
-        return evalBinary(n, ctx);
+        return EvalBinary(n, ctx);
       } catch (const std::domain_error& e) {
         throw Error(e.what());
       }
     case ExprNode::Type::Call: {
       std::vector<Value> args;
       args.reserve(n.args.size());
-      for (const auto& a : n.args) args.push_back(evaluateNode(*a, ctx));
-      return ctx.call(n.name, args);
+      for (const auto& a : n.args) args.push_back(EvaluateNode(*a, ctx));
+      return ctx.Call(n.name, args);
     }
   }
   return {};

@@ -24,27 +24,27 @@ struct ExprNode {
 class EvalContext {
  public:
   virtual ~EvalContext() = default;
-  virtual Value field(const std::string& source, const std::string& field) = 0;
-  virtual Value identifier(const std::string& name) = 0;  // variable or call without brackets
-  virtual Value call(const std::string& name, const std::vector<Value>& args) = 0;
-  virtual Value aggregate(const ExprNode& node) = 0;
+  virtual Value Field(const std::string& source, const std::string& field) = 0;
+  virtual Value Identifier(const std::string& name) = 0;  // variable or call without brackets
+  virtual Value Call(const std::string& name, const std::vector<Value>& args) = 0;
+  virtual Value Aggregate(const ExprNode& node) = 0;
 };
 
 class Expression {
  public:
   // Throws report::Error with the position for text that is no expression.
-  static Expression parse(std::string_view text);
+  static Expression Parse(std::string_view text);
 
-  Value evaluate(EvalContext& context) const;
-  const ExprNode& root() const { return *root_; }
+  Value Evaluate(EvalContext& context) const;
+  const ExprNode& Root() const { return *root_; }
   // The aggregate calls in this expression, for whoever accumulates them.
-  void collectAggregates(std::vector<const ExprNode*>& out) const;
+  void CollectAggregates(std::vector<const ExprNode*>& out) const;
 
  private:
   std::shared_ptr<const ExprNode> root_;
 };
 
 // Evaluates one node (used for aggregate arguments row by row).
-Value evaluateNode(const ExprNode& node, EvalContext& context);
+Value EvaluateNode(const ExprNode& node, EvalContext& context);
 
 }  // namespace report

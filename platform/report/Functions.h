@@ -15,14 +15,14 @@ namespace report {
 // Format('%2.2f', [x]): %d, %f, %n and %m (numbers, rounded half away from
 // zero, %n and %m grouped), %e, %g and %s, with width, precision and "-".
 // Throws report::Error when the format asks for more values than it has.
-std::string formatPrintf(const std::string& format, const std::vector<Value>& values,
+std::string FormatPrintf(const std::string& format, const std::vector<Value>& values,
                          rtl::NumberSeparators separators = {});
 // FormatFloat: a picture pattern (see rtl::FormatNumber) for any value.
-std::string formatFloat(const std::string& pattern, const Value& v, rtl::NumberSeparators separators = {});
-std::string applyDisplayFormat(const DisplayFormat& f, const Value& v);
+std::string FormatFloat(const std::string& pattern, const Value& v, rtl::NumberSeparators separators = {});
+std::string ApplyDisplayFormat(const DisplayFormat& f, const Value& v);
 
 // The engine's built-in functions; nothing when the name is not one of them.
 // Throws report::Error for wrong arguments.
-std::optional<Value> callBuiltin(const std::string& name, const std::vector<Value>& args);
+std::optional<Value> CallBuiltin(const std::string& name, const std::vector<Value>& args);
 
 }  // namespace report

@@ -13,18 +13,18 @@ class MemoryDataSource : public DataSource {
  public:
   MemoryDataSource(std::string name, std::vector<std::string> fields);
 
-  void addRow(std::vector<Value> row);  // one value per field, in field order
+  void AddRow(std::vector<Value> row);  // one value per field, in field order
 
-  std::string name() const override { return name_; }
-  std::vector<std::string> fieldNames() const override { return fields_; }
-  void first() override { current_ = 0; }
-  void next() override {
+  std::string Name() const override { return name_; }
+  std::vector<std::string> FieldNames() const override { return fields_; }
+  void First() override { current_ = 0; }
+  void Next() override {
     if (current_ < rows_.size()) ++current_;
   }
-  bool eof() const override { return current_ >= rows_.size(); }
-  Value value(const std::string& field) const override;
+  bool Eof() const override { return current_ >= rows_.size(); }
+  Value FieldValue(const std::string& field) const override;
 
-  std::size_t position() const { return current_; }
+  std::size_t Position() const { return current_; }
 
  private:
   std::string name_;

@@ -11,18 +11,18 @@ namespace report {
 
 // Every page becomes one PDF page of its own width and height. Throws
 // report::Error when cairo fails.
-std::string renderPdf(const std::vector<PreparedPage>& pages);
+std::string RenderPdf(const std::vector<PreparedPage>& pages);
 
 // One bit per dot, rows of (width + 7) / 8 bytes, the top bit leftmost,
 // 1 = black (the printer's own order).
 struct Bitmap {
   int width = 0, height = 0;
   std::vector<std::uint8_t> bits;
-  int stride() const { return (width + 7) / 8; }
-  bool black(int x, int y) const { return bits[std::size_t(y) * stride() + x / 8] & (0x80 >> (x % 8)); }
+  int Stride() const { return (width + 7) / 8; }
+  bool Black(int x, int y) const { return bits[std::size_t(y) * Stride() + x / 8] & (0x80 >> (x % 8)); }
 };
 
 // The pages one under the other, scaled to `widthDots` across.
-Bitmap renderRaster(const std::vector<PreparedPage>& pages, int widthDots);
+Bitmap RenderRaster(const std::vector<PreparedPage>& pages, int widthDots);
 
 }  // namespace report

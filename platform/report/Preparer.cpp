@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kMmToPt = 72.0 / 25.4;
 
-bool same(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool Same(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 struct CaseLess {
   bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
@@ -27,15 +27,15 @@ struct Block {
   std::vector<const Band*> headers, groupHeaders, groupFooters, footers;  // groups outer to inner
 };
 
-struct Aggregate {
+struct AggregateState {
   std::string band;  // master band whose rows it counts
   Value sum, min, max;
   long long count = 0;
   bool any = false;
 };
 
-Aggregate freshAggregate(std::string band) {
-  Aggregate a;
+AggregateState FreshAggregate(std::string band) {
+  AggregateState a;
   a.band = std::move(band);
   return a;
 }
@@ -44,53 +44,53 @@ class PrepareRun final : public EvalContext {
  public:
   explicit PrepareRun(const PrepareInput& in) : in_(in) {}
 
-  std::vector<PreparedPage> run() {
+  std::vector<PreparedPage> Run() {
     std::vector<PreparedPage> pages;
-    for (const Page& page : in_.tmpl->pages) pages.push_back(preparePage(page));
+    for (const Page& page : in_.tmpl->pages) pages.push_back(PreparePage(page));
     return pages;
   }
 
-  Value field(const std::string& source, const std::string& name) override { return dataSource(source).value(name); }
+  Value Field(const std::string& source, const std::string& name) override { return SourceNamed(source).FieldValue(name); }
 
-  Value identifier(const std::string& name) override {
-    if (const FunctionDeclaration* f = declared(name)) return callDeclared(*f, {});
-    if (same(name, "Page#") || same(name, "TotalPages#")) return Value(1);
-    if (same(name, "Line#")) return Value(line_);
-    if (auto builtin = callBuiltinIfZeroArgs(name)) return *builtin;
+  Value Identifier(const std::string& name) override {
+    if (const FunctionDeclaration* f = Declared(name)) return CallDeclared(*f, {});
+    if (Same(name, "Page#") || Same(name, "TotalPages#")) return Value(1);
+    if (Same(name, "Line#")) return Value(line_);
+    if (auto builtin = CallBuiltinIfZeroArgs(name)) return *builtin;
     if (in_.onGetValue) {
       Value v;
       in_.onGetValue(name, v);
-      if (!v.isNull()) return v;
+      if (!v.IsNull()) return v;
     }
-    return templateVariable(name);
+    return TemplateVariable(name);
   }
 
-  Value call(const std::string& name, const std::vector<Value>& args) override {
-    if (const FunctionDeclaration* f = declared(name)) return callDeclared(*f, args);
-    if (auto v = callBuiltin(name, args)) return *v;
+  Value Call(const std::string& name, const std::vector<Value>& args) override {
+    if (const FunctionDeclaration* f = Declared(name)) return CallDeclared(*f, args);
+    if (auto v = CallBuiltin(name, args)) return *v;
     throw Error("unknown function " + name);
   }
 
-  Value aggregate(const ExprNode& node) override {
+  Value Aggregate(const ExprNode& node) override {
     auto it = aggregates_.find(&node);
     if (it == aggregates_.end()) return Value(0);
-    const Aggregate& a = it->second;
+    const AggregateState& a = it->second;
     if (node.name == "COUNT") return Value(a.count);
     if (node.name == "MIN") return a.min;
     if (node.name == "MAX") return a.max;
-    if (node.name == "AVG") return a.count ? divide(a.sum, Value(a.count)) : Value(0);
+    if (node.name == "AVG") return a.count ? Divide(a.sum, Value(a.count)) : Value(0);
     return a.any ? a.sum : Value(0);
   }
 
  private:
-  const FunctionDeclaration* declared(const std::string& name) const {
+  const FunctionDeclaration* Declared(const std::string& name) const {
     if (!in_.functions) return nullptr;
     for (const auto& f : *in_.functions)
-      if (same(f.name, name)) return &f;
+      if (Same(f.name, name)) return &f;
     return nullptr;
   }
 
-  Value callDeclared(const FunctionDeclaration& f, const std::vector<Value>& args) {
+  Value CallDeclared(const FunctionDeclaration& f, const std::vector<Value>& args) {
     if (args.size() != f.parameterCount)
       throw Error(f.name + " takes " + std::to_string(f.parameterCount) + " argument(s)");
     Value result;
@@ -98,18 +98,18 @@ class PrepareRun final : public EvalContext {
     return result;
   }
 
-  static std::optional<Value> callBuiltinIfZeroArgs(const std::string& name) {
-    if (same(name, "Date") || same(name, "Time") || same(name, "Now")) return callBuiltin(name, {});
+  static std::optional<Value> CallBuiltinIfZeroArgs(const std::string& name) {
+    if (Same(name, "Date") || Same(name, "Time") || Same(name, "Now")) return CallBuiltin(name, {});
     return std::nullopt;
   }
 
-  Value templateVariable(const std::string& name) {
+  Value TemplateVariable(const std::string& name) {
     for (const auto& v : in_.tmpl->variables) {
-      if (!same(v.name, name)) continue;
+      if (!Same(v.name, name)) continue;
       if (!evaluating_.insert(v.name).second) throw Error("variable " + name + " refers to itself");
       Value result;
       try {
-        result = Expression::parse(v.value).evaluate(*this);
+        result = Expression::Parse(v.value).Evaluate(*this);
       } catch (const Error&) {
         result = Value(v.value);  // a value that is no expression is taken as text
       }
@@ -119,57 +119,57 @@ class PrepareRun final : public EvalContext {
     throw Error("unknown variable " + name);
   }
 
-  DataSource& dataSource(const std::string& name) {
+  DataSource& SourceNamed(const std::string& name) {
     for (DataSource* s : in_.sources)
-      if (same(s->name(), name)) return *s;
+      if (Same(s->Name(), name)) return *s;
     auto open = queries_.find(name);
     if (open != queries_.end()) return *open->second;
     for (const auto& q : in_.tmpl->queries)
-      if (same(q.name, name)) return openQuery(q);
+      if (Same(q.name, name)) return OpenQuery(q);
     throw Error("unknown data source " + name);
   }
 
-  DataSource& openQuery(const QueryDefinition& q) {
+  DataSource& OpenQuery(const QueryDefinition& q) {
     if (!in_.connector) throw Error("query " + q.name + " needs a database connector");
     std::vector<QueryParameterValue> values;
     for (const auto& p : q.parameters) {
       if (!p.expression) throw Error("parameter " + p.name + " of " + q.name + ": " + p.error);
-      values.push_back(QueryParameterValue{p.name, p.dataType, p.expression->evaluate(*this)});
+      values.push_back(QueryParameterValue{p.name, p.dataType, p.expression->Evaluate(*this)});
     }
-    auto source = in_.connector->openQuery(q.name, q.sql, values);
+    auto source = in_.connector->OpenQuery(q.name, q.sql, values);
     if (!source) throw Error("query " + q.name + " could not be opened");
-    source->first();
+    source->First();
     return *(queries_[q.name] = std::move(source));
   }
 
   // --- layout ------------------------------------------------------------
 
-  PreparedPage preparePage(const Page& page) {
+  PreparedPage PreparePage(const Page& page) {
     PreparedPage out;
     out.width = page.paperWidthMm * kMmToPt;
     page_ = &out;
     pageTemplate_ = &page;
     originX_ = page.leftMarginMm * kMmToPt;
     y_ = page.topMarginMm * kMmToPt;
-    auto blocks = buildBlocks(page);
-    registerAggregates(page, blocks);
-    printKind(page, BandKind::ReportTitle);
-    printKind(page, BandKind::PageHeader);
-    for (const Block& b : blocks) runBlock(b);
-    printKind(page, BandKind::ReportSummary);
-    printKind(page, BandKind::PageFooter);
+    auto blocks = BuildBlocks(page);
+    RegisterAggregates(page, blocks);
+    PrintKind(page, BandKind::ReportTitle);
+    PrintKind(page, BandKind::PageHeader);
+    for (const Block& b : blocks) RunBlock(b);
+    PrintKind(page, BandKind::ReportSummary);
+    PrintKind(page, BandKind::PageFooter);
     out.height = y_ + page.bottomMarginMm * kMmToPt;
     return out;
   }
 
-  void printKind(const Page& page, BandKind kind) {
+  void PrintKind(const Page& page, BandKind kind) {
     for (const Band& b : page.bands)
-      if (b.kind == kind) printBand(b);
+      if (b.kind == kind) PrintBand(b);
   }
 
   // Headers and group headers above a master belong to it, group footers and
   // footers below it up to the next master (bands are sorted by position).
-  static std::vector<Block> buildBlocks(const Page& page) {
+  static std::vector<Block> BuildBlocks(const Page& page) {
     std::vector<Block> blocks;
     Block pending;
     for (const Band& b : page.bands) {
@@ -198,7 +198,7 @@ class PrepareRun final : public EvalContext {
     return blocks;
   }
 
-  void registerAggregates(const Page& page, const std::vector<Block>& blocks) {
+  void RegisterAggregates(const Page& page, const std::vector<Block>& blocks) {
     std::string firstMaster = blocks.empty() ? "" : blocks.front().master->name;
     std::map<const Band*, std::string> owner;
     for (const Block& b : blocks) {
@@ -212,96 +212,96 @@ class PrepareRun final : public EvalContext {
         for (const auto& part : obj.parts) {
           if (!part.expression) continue;
           std::vector<const ExprNode*> found;
-          part.expression->collectAggregates(found);
-          for (const ExprNode* n : found) aggregates_[n] = freshAggregate(n->field.empty() ? fallback : n->field);
+          part.expression->CollectAggregates(found);
+          for (const ExprNode* n : found) aggregates_[n] = FreshAggregate(n->field.empty() ? fallback : n->field);
         }
     }
   }
 
-  void resetAggregates(const Band& band) {
+  void ResetAggregates(const Band& band) {
     for (const auto& obj : band.objects)
       for (const auto& part : obj.parts) {
         if (!part.expression) continue;
         std::vector<const ExprNode*> found;
-        part.expression->collectAggregates(found);
-        for (const ExprNode* n : found) aggregates_[n] = freshAggregate(aggregates_[n].band);
+        part.expression->CollectAggregates(found);
+        for (const ExprNode* n : found) aggregates_[n] = FreshAggregate(aggregates_[n].band);
       }
   }
 
-  void accumulate(const Band& master) {
+  void Accumulate(const Band& master) {
     for (auto& [node, a] : aggregates_) {
-      if (!same(a.band, master.name)) continue;
+      if (!Same(a.band, master.name)) continue;
       ++a.count;
       if (node->args.empty()) continue;
-      Value v = evaluateNode(*node->args[0], *this);
-      if (v.isNull()) continue;
+      Value v = EvaluateNode(*node->args[0], *this);
+      if (v.IsNull()) continue;
       if (!a.any) {
         a.sum = a.min = a.max = v;
         a.any = true;
         continue;
       }
-      a.sum = add(a.sum, v);
-      if (compare(v, a.min) < 0) a.min = v;
-      if (compare(v, a.max) > 0) a.max = v;
+      a.sum = Add(a.sum, v);
+      if (Compare(v, a.min) < 0) a.min = v;
+      if (Compare(v, a.max) > 0) a.max = v;
     }
   }
 
-  std::vector<Value> groupValues(const Block& b) {
+  std::vector<Value> GroupValues(const Block& b) {
     std::vector<Value> values;
     for (const Band* g : b.groupHeaders) {
       if (!g->condition) throw Error(g->name + ": " + g->conditionError);
-      values.push_back(g->condition->evaluate(*this));
+      values.push_back(g->condition->Evaluate(*this));
     }
     return values;
   }
 
-  void openGroups(const Block& b, std::size_t from) {
+  void OpenGroups(const Block& b, std::size_t from) {
     for (std::size_t i = from; i < b.groupHeaders.size(); ++i) {
-      if (i < b.groupFooters.size()) resetAggregates(*b.groupFooters[i]);
-      printBand(*b.groupHeaders[i]);
+      if (i < b.groupFooters.size()) ResetAggregates(*b.groupFooters[i]);
+      PrintBand(*b.groupHeaders[i]);
     }
   }
 
-  void closeGroups(const Block& b, std::size_t from) {
+  void CloseGroups(const Block& b, std::size_t from) {
     for (std::size_t i = b.groupHeaders.size(); i-- > from;)
-      if (i < b.groupFooters.size()) printBand(*b.groupFooters[i]);
+      if (i < b.groupFooters.size()) PrintBand(*b.groupFooters[i]);
   }
 
-  void runBlock(const Block& b) {
+  void RunBlock(const Block& b) {
     const Band& master = *b.master;
     if (master.dataSetName.empty()) {
       for (int i = 0; i < master.rowCount; ++i) {
         line_ = i + 1;
-        accumulate(master);
-        printBand(master);
+        Accumulate(master);
+        PrintBand(master);
       }
       return;
     }
-    DataSource& source = dataSource(master.dataSetName);
-    source.first();
-    if (source.eof()) return;  // no rows: neither headers nor footers
-    for (const Band* h : b.headers) printBand(*h);
+    DataSource& source = SourceNamed(master.dataSetName);
+    source.First();
+    if (source.Eof()) return;  // no rows: neither headers nor footers
+    for (const Band* h : b.headers) PrintBand(*h);
     std::vector<Value> previous;
     line_ = 0;
-    for (bool firstRow = true; !source.eof(); source.next(), firstRow = false) {
-      std::vector<Value> current = groupValues(b);
+    for (bool firstRow = true; !source.Eof(); source.Next(), firstRow = false) {
+      std::vector<Value> current = GroupValues(b);
       std::size_t changed = 0;
       if (!firstRow)
-        while (changed < current.size() && compare(current[changed], previous[changed]) == 0) ++changed;
+        while (changed < current.size() && Compare(current[changed], previous[changed]) == 0) ++changed;
       if (firstRow || changed < current.size()) {
-        if (!firstRow) closeGroups(b, changed);
-        openGroups(b, changed);
+        if (!firstRow) CloseGroups(b, changed);
+        OpenGroups(b, changed);
       }
       previous = std::move(current);
       ++line_;
-      accumulate(master);
-      printBand(master);
+      Accumulate(master);
+      PrintBand(master);
     }
-    closeGroups(b, 0);
-    for (const Band* f : b.footers) printBand(*f);
+    CloseGroups(b, 0);
+    for (const Band* f : b.footers) PrintBand(*f);
   }
 
-  std::string memoText(const TemplateObject& o) {
+  std::string MemoText(const TemplateObject& o) {
     std::string text;
     for (const auto& part : o.parts) {
       if (!part.expression) {
@@ -311,17 +311,17 @@ class PrepareRun final : public EvalContext {
       }
       Value v;
       try {
-        v = part.expression->evaluate(*this);
+        v = part.expression->Evaluate(*this);
       } catch (const Error& e) {
         throw Error(o.name + " [" + part.text + "]: " + e.what());
       }
-      if (o.hideZeros && v.isNumeric() && v.asFloat() == 0) continue;
-      text += applyDisplayFormat(o.displayFormat, v);
+      if (o.hideZeros && v.IsNumeric() && v.AsFloat() == 0) continue;
+      text += ApplyDisplayFormat(o.displayFormat, v);
     }
     return text;
   }
 
-  void addFrame(double x, double y, double w, double h, const FrameSpec& f) {
+  void AddFrame(double x, double y, double w, double h, const FrameSpec& f) {
     auto line = [&](double x1, double y1, double x2, double y2) {
       page_->lines.push_back(PreparedLine{x1, y1, x2, y2, f.widthPt});
     };
@@ -338,15 +338,15 @@ class PrepareRun final : public EvalContext {
     double shift = 0;
   };
 
-  void printBand(const Band& band) {
+  void PrintBand(const Band& band) {
     std::vector<Placed> placed;
     for (const auto& o : band.objects) {
       Placed p{&o, {}, o.height};
-      if (o.kind == TemplateObject::Kind::Barcode) p.text.text = memoText(o);
+      if (o.kind == TemplateObject::Kind::Barcode) p.text.text = MemoText(o);
       if (o.kind == TemplateObject::Kind::Memo) {
-        p.text = PreparedText{0, 0, o.width, o.height, memoText(o), o.font, o.hAlign, o.vAlign, o.wordWrap,
+        p.text = PreparedText{0, 0, o.width, o.height, MemoText(o), o.font, o.hAlign, o.vAlign, o.wordWrap,
                               o.clipped, o.gapX, o.gapY};
-        if (o.stretch) p.height = measureTextHeight(p.text);
+        if (o.stretch) p.height = MeasureTextHeight(p.text);
       }
       placed.push_back(std::move(p));
     }
@@ -367,23 +367,23 @@ class PrepareRun final : public EvalContext {
       height = 0;
       for (const auto& p : placed) height = std::max(height, p.object->top + p.shift + p.height);
     }
-    for (auto& p : placed) emit(band, p);
+    for (auto& p : placed) Emit(band, p);
     y_ += height;
-    printChild(band);
+    PrintChild(band);
   }
 
-  void printChild(const Band& band) {
+  void PrintChild(const Band& band) {
     if (band.childName.empty()) return;
     for (const Band& child : pageTemplate_->bands) {
-      if (child.kind != BandKind::Child || !same(child.name, band.childName)) continue;
+      if (child.kind != BandKind::Child || !Same(child.name, band.childName)) continue;
       if (++childDepth_ > 32) throw Error("child bands of " + band.name + " name each other");
-      printBand(child);
+      PrintBand(child);
       --childDepth_;
       return;
     }
   }
 
-  void emit(const Band& band, Placed& p) {
+  void Emit(const Band& band, Placed& p) {
     const TemplateObject& o = *p.object;
     double x = originX_ + band.left + o.left, y = y_ + o.top + p.shift;
     if (o.kind == TemplateObject::Kind::Line) {
@@ -392,28 +392,28 @@ class PrepareRun final : public EvalContext {
       return;
     }
     if (o.kind == TemplateObject::Kind::Barcode) {
-      emitBarcode(o, x, y, p.text.text);
+      EmitBarcode(o, x, y, p.text.text);
       return;
     }
     if (o.kind == TemplateObject::Kind::Shape) {
       FrameSpec all = o.frame;
       all.left = all.right = all.top = all.bottom = true;
-      addFrame(x, y, o.width, o.height, all);
+      AddFrame(x, y, o.width, o.height, all);
       return;
     }
     p.text.x = x;
     p.text.y = y;
     p.text.height = p.height;
-    if (o.frame.any()) addFrame(x, y, o.width, p.height, o.frame);
+    if (o.frame.Any()) AddFrame(x, y, o.width, p.height, o.frame);
     if (!p.text.text.empty()) page_->texts.push_back(std::move(p.text));
   }
 
   // Bars fill the object's width with a quiet zone of ten modules each side;
   // the text, when shown, sits under them.
-  void emitBarcode(const TemplateObject& o, double x, double y, const std::string& text) {
+  void EmitBarcode(const TemplateObject& o, double x, double y, const std::string& text) {
     std::vector<bool> modules;
     try {
-      modules = barcodeModules(o.barcodeKind, text);
+      modules = BarcodeModules(o.barcodeKind, text);
     } catch (const Error& e) {
       throw Error(o.name + ": " + e.what());
     }
@@ -432,7 +432,7 @@ class PrepareRun final : public EvalContext {
       i = run;
     }
     if (!o.showText) return;
-    std::string shown = o.barcodeKind == BarcodeKind::Ean13 ? ean13Digits(text) : text;
+    std::string shown = o.barcodeKind == BarcodeKind::Ean13 ? Ean13Digits(text) : text;
     page_->texts.push_back(PreparedText{x, y + barHeight, o.width, textHeight, shown, o.font, HAlign::Center,
                                         VAlign::Top, false, true, 0, 0});
   }
@@ -441,7 +441,7 @@ class PrepareRun final : public EvalContext {
   const Page* pageTemplate_ = nullptr;
   int childDepth_ = 0;
   std::map<std::string, std::unique_ptr<DataSource>, CaseLess> queries_;
-  std::map<const ExprNode*, Aggregate> aggregates_;
+  std::map<const ExprNode*, AggregateState> aggregates_;
   std::set<std::string> evaluating_;
   PreparedPage* page_ = nullptr;
   double originX_ = 0, y_ = 0;
@@ -450,9 +450,9 @@ class PrepareRun final : public EvalContext {
 
 }  // namespace
 
-std::vector<PreparedPage> prepareReport(const PrepareInput& input) {
+std::vector<PreparedPage> PrepareReport(const PrepareInput& input) {
   if (!input.tmpl) throw Error("no template is loaded");
-  return PrepareRun(input).run();
+  return PrepareRun(input).Run();
 }
 
 }  // namespace report

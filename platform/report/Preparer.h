@@ -24,6 +24,6 @@ struct PrepareInput {
 // Throws report::Error when the template cannot be prepared (an expression
 // that is wrong, an unknown name, a missing data source); the connector's and
 // the handlers' own exceptions pass through unchanged.
-std::vector<PreparedPage> prepareReport(const PrepareInput& input);
+std::vector<PreparedPage> PrepareReport(const PrepareInput& input);
 
 }  // namespace report

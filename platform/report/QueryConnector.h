@@ -22,7 +22,7 @@ class QueryConnector {
   // Runs the statement and returns its rows as a data source named `name`.
   // Database errors are thrown as the caller's own exception type; the
   // report lets them pass unchanged.
-  virtual std::unique_ptr<DataSource> openQuery(const std::string& name, const std::string& sql,
+  virtual std::unique_ptr<DataSource> OpenQuery(const std::string& name, const std::string& sql,
                                                 const std::vector<QueryParameterValue>& parameters) = 0;
 };
 

@@ -15,14 +15,14 @@
 namespace report {
 namespace {
 
-std::string baseName(const std::string& path) {
+std::string BaseName(const std::string& path) {
   auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
-FunctionDeclaration parseFunctionDeclaration(const std::string& declaration) {
+FunctionDeclaration ParseFunctionDeclaration(const std::string& declaration) {
   FunctionDeclaration f;
   f.declaration = declaration;
   std::string text = rtl::Trim(declaration);
@@ -46,35 +46,35 @@ FunctionDeclaration parseFunctionDeclaration(const std::string& declaration) {
   return f;
 }
 
-void Report::addFunction(const std::string& declaration, const std::string& category,
+void Report::AddFunction(const std::string& declaration, const std::string& category,
                          const std::string& description) {
-  FunctionDeclaration f = parseFunctionDeclaration(declaration);
+  FunctionDeclaration f = ParseFunctionDeclaration(declaration);
   f.category = category;
   f.description = description;
   functions_.push_back(std::move(f));
 }
 
-void Report::bindDataSource(DataSource& source) {
-  std::string name = source.name();
-  std::erase_if(sources_, [&](DataSource* s) { return strcasecmp(s->name().c_str(), name.c_str()) == 0; });
+void Report::BindDataSource(DataSource& source) {
+  std::string name = source.Name();
+  std::erase_if(sources_, [&](DataSource* s) { return strcasecmp(s->Name().c_str(), name.c_str()) == 0; });
   sources_.push_back(&source);
 }
 
-void Report::loadFromFile(const std::string& path) {
+void Report::LoadFromFile(const std::string& path) {
   template_.reset();
   pages_.clear();
-  template_ = std::make_shared<const Template>(loadTemplateFile(path, log_));
+  template_ = std::make_shared<const Template>(LoadTemplateFile(path, log_));
   fileName_ = path;
 }
 
-void Report::loadFromText(std::string_view xml) {
+void Report::LoadFromText(std::string_view xml) {
   template_.reset();
   pages_.clear();
-  template_ = std::make_shared<const Template>(loadTemplateText(xml, log_));
+  template_ = std::make_shared<const Template>(LoadTemplateText(xml, log_));
   fileName_.clear();
 }
 
-bool Report::prepare(bool clearLastReport) {
+bool Report::Prepare(bool clearLastReport) {
   if (clearLastReport) pages_.clear();
   lastError_.clear();
   if (!template_) {
@@ -90,34 +90,34 @@ bool Report::prepare(bool clearLastReport) {
   in.onUserFunction = onUserFunction_;
   in.log = log_;
   try {
-    auto pages = prepareReport(in);
+    auto pages = PrepareReport(in);
     pages_.insert(pages_.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
     return true;
   } catch (const Error& e) {
     lastError_ = e.what();
-    if (log_) log_("Report " + baseName(fileName_) + ": " + lastError_);
+    if (log_) log_("Report " + BaseName(fileName_) + ": " + lastError_);
     return false;
   }
 }
 
-std::string Report::exportPdf() const {
+std::string Report::ExportPdf() const {
   if (pages_.empty()) throw Error("the report is not prepared");
-  return renderPdf(pages_);
+  return RenderPdf(pages_);
 }
 
-std::string Report::exportEscPos() const {
+std::string Report::ExportEscPos() const {
   if (pages_.empty()) throw Error("the report is not prepared");
-  return escPosRaster(renderRaster(pages_, thermalWidthDots(pages_.front().width * 25.4 / 72.0)));
+  return EscPosRaster(RenderRaster(pages_, ThermalWidthDots(pages_.front().width * 25.4 / 72.0)));
 }
 
-bool Report::print() {
+bool Report::Print() {
   if (pages_.empty()) throw Error("the report is not prepared");
-  QueueInfo queue = findQueue(options_.printer);
-  std::string title = fileName_.empty() ? "report" : baseName(fileName_);
+  QueueInfo queue = FindQueue(options_.Printer);
+  std::string title = fileName_.empty() ? "report" : BaseName(fileName_);
   if (queue.raw) {
-    lastJobId_ = submitJob(queue.name, title, kFormatRaw, exportEscPos(), options_.copies);
+    lastJobId_ = SubmitJob(queue.name, title, kFormatRaw, ExportEscPos(), options_.Copies);
   } else {
-    lastJobId_ = submitJob(queue.name, title, kFormatPdf, exportPdf(), options_.copies);
+    lastJobId_ = SubmitJob(queue.name, title, kFormatPdf, ExportPdf(), options_.Copies);
   }
   return true;
 }

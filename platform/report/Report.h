@@ -6,15 +6,15 @@
 // given: data sources and the connector stay the caller's.
 //
 //   report::Report r;
-//   r.addFunction("function GetRes(ResName:String):String");
-//   r.setOnGetValue([&](const std::string& name, report::Value& v) { ... });
-//   r.setOnUserFunction([&](const std::string& f, const std::vector<report::Value>& a, report::Value& v) { ... });
-//   r.bindDataSource(company);            // a report::DataSource named "frxOptions"
-//   r.setConnector(&sessionConnector);    // the template's own queries
-//   r.loadFromFile(path);                 // throws report::Error
-//   r.options().printer = "kitchen";
-//   if (r.prepare()) r.print();           // print throws report::Error
-//   else log(r.lastError());
+//   r.AddFunction("function GetRes(ResName:String):String");
+//   r.SetOnGetValue([&](const std::string& name, report::Value& v) { ... });
+//   r.SetOnUserFunction([&](const std::string& f, const std::vector<report::Value>& a, report::Value& v) { ... });
+//   r.BindDataSource(company);            // a report::DataSource named "frxOptions"
+//   r.SetConnector(&sessionConnector);    // the template's own queries
+//   r.LoadFromFile(path);                 // throws report::Error
+//   r.Options().Printer = "kitchen";
+//   if (r.Prepare()) r.Print();           // Print throws report::Error
+//   else log(r.LastError());
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,14 +34,14 @@ namespace report {
 // file cache and is always safe to run in several threads at once (one report
 // object per thread); the flags are kept so callers can state their intent.
 struct ReportOptions {
-  bool showProgress = true;
-  int copies = 1;
-  bool showDialog = true;
-  bool useFileCache = false;
-  bool enableThreadSafe = false;
-  bool destroyForms = true;
-  bool convertNulls = true;  // nulls always read as 0 or empty text here
-  std::string printer;       // the CUPS queue, used as given
+  bool ShowProgress = true;
+  int Copies = 1;
+  bool ShowDialog = true;
+  bool UseFileCache = false;
+  bool EnableThreadSafe = false;
+  bool DestroyForms = true;
+  bool ConvertNulls = true;  // nulls always read as 0 or empty text here
+  std::string Printer;       // the CUPS queue, used as given
 };
 
 class Report {
@@ -50,45 +50,45 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  ReportOptions& options() { return options_; }
-  const ReportOptions& options() const { return options_; }
+  ReportOptions& Options() { return options_; }
+  const ReportOptions& Options() const { return options_; }
 
   // Declares a function templates may call; its calls go to the
   // user-function event. The declaration is kept as given.
-  void addFunction(const std::string& declaration, const std::string& category = {},
+  void AddFunction(const std::string& declaration, const std::string& category = {},
                    const std::string& description = {});
-  const std::vector<FunctionDeclaration>& functions() const { return functions_; }
+  const std::vector<FunctionDeclaration>& Functions() const { return functions_; }
 
-  void setOnGetValue(GetValueHandler handler) { onGetValue_ = std::move(handler); }
-  void setOnUserFunction(UserFunctionHandler handler) { onUserFunction_ = std::move(handler); }
-  void setLog(LogHandler handler) { log_ = std::move(handler); }
+  void SetOnGetValue(GetValueHandler handler) { onGetValue_ = std::move(handler); }
+  void SetOnUserFunction(UserFunctionHandler handler) { onUserFunction_ = std::move(handler); }
+  void SetLog(LogHandler handler) { log_ = std::move(handler); }
 
-  // Binds a data source under its name(), replacing one of the same name.
-  // Not owned; it must outlive prepare().
-  void bindDataSource(DataSource& source);
-  void setConnector(QueryConnector* connector) { connector_ = connector; }
+  // Binds a data source under its Name(), replacing one of the same name.
+  // Not owned; it must outlive Prepare().
+  void BindDataSource(DataSource& source);
+  void SetConnector(QueryConnector* connector) { connector_ = connector; }
 
   // Throws report::Error for a file that is missing, malformed or no report.
-  void loadFromFile(const std::string& path);
-  void loadFromText(std::string_view xml);
-  const std::string& fileName() const { return fileName_; }
-  bool loaded() const { return template_ != nullptr; }
+  void LoadFromFile(const std::string& path);
+  void LoadFromText(std::string_view xml);
+  const std::string& FileName() const { return fileName_; }
+  bool Loaded() const { return template_ != nullptr; }
 
-  // False when the template cannot be prepared (the reason in lastError()
+  // False when the template cannot be prepared (the reason in LastError()
   // and in the log). Exceptions of the connector and the events pass through.
-  bool prepare(bool clearLastReport = true);
-  const std::vector<PreparedPage>& preparedPages() const { return pages_; }
-  const std::string& lastError() const { return lastError_; }
+  bool Prepare(bool clearLastReport = true);
+  const std::vector<PreparedPage>& PreparedPages() const { return pages_; }
+  const std::string& LastError() const { return lastError_; }
 
   // The prepared pages as PDF, or as ESC/POS raster for a thermal printer.
-  std::string exportPdf() const;
-  std::string exportEscPos() const;
+  std::string ExportPdf() const;
+  std::string ExportEscPos() const;
 
-  // Sends the prepared report to options().printer. Returns true once the
+  // Sends the prepared report to Options().Printer. Returns true once the
   // spooler has the job; throws report::Error when nothing was prepared, the
   // queue does not exist or the spooler cannot be reached.
-  bool print();
-  int lastJobId() const { return lastJobId_; }
+  bool Print();
+  int LastJobId() const { return lastJobId_; }
 
  private:
   ReportOptions options_;
@@ -106,6 +106,6 @@ class Report {
 };
 
 // "function Name(A:T;B:T):R" into name and parameter count.
-FunctionDeclaration parseFunctionDeclaration(const std::string& declaration);
+FunctionDeclaration ParseFunctionDeclaration(const std::string& declaration);
 
 }  // namespace report

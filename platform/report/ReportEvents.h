@@ -12,7 +12,7 @@ namespace report {
 // (its own variables, then an error for an unknown name).
 using GetValueHandler = std::function<void(const std::string& name, Value& value)>;
 
-// A declared function (see Report::addFunction) called with its arguments in
+// A declared function (see Report::AddFunction) called with its arguments in
 // order; a result left null is the function's value (no value).
 using UserFunctionHandler =
     std::function<void(const std::string& name, const std::vector<Value>& args, Value& result)>;

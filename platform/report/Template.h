@@ -26,13 +26,13 @@ struct DisplayFormat {
   std::string format;
   char decimalSeparator = '.';
   char thousandSeparator = ' ';
-  bool empty() const { return kind.empty() || kind == "fkText" || format.empty(); }
+  bool Empty() const { return kind.empty() || kind == "fkText" || format.empty(); }
 };
 
 struct FrameSpec {
   bool left = false, right = false, top = false, bottom = false;
   double widthPt = 0.75;
-  bool any() const { return left || right || top || bottom; }
+  bool Any() const { return left || right || top || bottom; }
 };
 
 // Literal text or one [expression] of a memo; a bad expression keeps its

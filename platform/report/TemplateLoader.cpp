@@ -15,20 +15,20 @@ namespace {
 
 constexpr double kPxToPt = 0.75;  // the file counts 96 units to the inch
 
-bool named(const pugi::xml_node& n, const char* name) { return strcmp(n.name(), name) == 0; }
+bool Named(const pugi::xml_node& n, const char* name) { return strcmp(n.name(), name) == 0; }
 
-std::string attr(const pugi::xml_node& n, const char* name, const char* fallback = "") {
+std::string Attr(const pugi::xml_node& n, const char* name, const char* fallback = "") {
   auto a = n.attribute(name);
   return a ? a.value() : fallback;
 }
-double attrPt(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_double(0) * kPxToPt; }
-bool attrBool(const pugi::xml_node& n, const char* name, bool fallback) {
+double AttrPt(const pugi::xml_node& n, const char* name) { return n.attribute(name).as_double(0) * kPxToPt; }
+bool AttrBool(const pugi::xml_node& n, const char* name, bool fallback) {
   auto a = n.attribute(name);
   if (!a) return fallback;
   return strcasecmp(a.value(), "True") == 0 || strcmp(a.value(), "1") == 0;
 }
 
-std::string normaliseNewlines(std::string s) {
+std::string NormaliseNewlines(std::string s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -42,21 +42,21 @@ std::string normaliseNewlines(std::string s) {
   return out;
 }
 
-std::shared_ptr<const Expression> parseOrKeep(const std::string& text, std::string& error) {
+std::shared_ptr<const Expression> ParseOrKeep(const std::string& text, std::string& error) {
   try {
-    return std::make_shared<const Expression>(Expression::parse(text));
+    return std::make_shared<const Expression>(Expression::Parse(text));
   } catch (const Error& e) {
     error = e.what();
     return nullptr;
   }
 }
 
-FontSpec readFont(const pugi::xml_node& n) {
+FontSpec ReadFont(const pugi::xml_node& n) {
   FontSpec f;
-  f.family = attr(n, "Font.Name", "Arial");
+  f.family = Attr(n, "Font.Name", "Arial");
   if (auto h = n.attribute("Font.Height")) f.sizePt = std::abs(h.as_double()) * kPxToPt;
   else if (auto s = n.attribute("Font.Size")) f.sizePt = s.as_double(10);
-  std::string style = attr(n, "Font.Style", "0");
+  std::string style = Attr(n, "Font.Style", "0");
   int bits = std::atoi(style.c_str());
   auto has = [&](const char* word, int bit) { return (bits & bit) || style.find(word) != std::string::npos; };
   f.bold = has("fsBold", 1);
@@ -67,9 +67,9 @@ FontSpec readFont(const pugi::xml_node& n) {
   return f;
 }
 
-FrameSpec readFrame(const pugi::xml_node& n) {
+FrameSpec ReadFrame(const pugi::xml_node& n) {
   FrameSpec f;
-  std::string typ = attr(n, "Frame.Typ", "0");
+  std::string typ = Attr(n, "Frame.Typ", "0");
   int bits = std::atoi(typ.c_str());
   auto has = [&](const char* word, int bit) { return (bits & bit) || typ.find(word) != std::string::npos; };
   f.left = has("ftLeft", 1);
@@ -80,86 +80,86 @@ FrameSpec readFrame(const pugi::xml_node& n) {
   return f;
 }
 
-void readGeometry(const pugi::xml_node& n, TemplateObject& o) {
-  o.name = attr(n, "Name");
-  o.left = attrPt(n, "Left");
-  o.top = attrPt(n, "Top");
-  o.width = attrPt(n, "Width");
-  o.height = attrPt(n, "Height");
+void ReadGeometry(const pugi::xml_node& n, TemplateObject& o) {
+  o.name = Attr(n, "Name");
+  o.left = AttrPt(n, "Left");
+  o.top = AttrPt(n, "Top");
+  o.width = AttrPt(n, "Width");
+  o.height = AttrPt(n, "Height");
 }
 
 // Newer files keep a memo's text in "Text", older ones in "Memo.UTF8W" or "Memo.UTF8".
-std::string memoText(const pugi::xml_node& n) {
+std::string MemoText(const pugi::xml_node& n) {
   for (const char* name : {"Text", "Memo.UTF8W", "Memo.UTF8", "Memo.Text"})
     if (auto a = n.attribute(name)) return a.value();
   return {};
 }
 
-TemplateObject readMemo(const pugi::xml_node& n) {
+TemplateObject ReadMemo(const pugi::xml_node& n) {
   TemplateObject o;
-  readGeometry(n, o);
-  std::string text = normaliseNewlines(memoText(n));
-  if (attrBool(n, "AllowExpressions", true)) {
-    o.parts = splitMemoText(text);
+  ReadGeometry(n, o);
+  std::string text = NormaliseNewlines(MemoText(n));
+  if (AttrBool(n, "AllowExpressions", true)) {
+    o.parts = SplitMemoText(text);
   } else {
     o.parts.push_back(TextPart{text, nullptr, {}});
   }
-  o.font = readFont(n);
-  std::string h = attr(n, "HAlign", "haLeft");
+  o.font = ReadFont(n);
+  std::string h = Attr(n, "HAlign", "haLeft");
   o.hAlign = h == "haRight" ? HAlign::Right : h == "haCenter" ? HAlign::Center : h == "haBlock" ? HAlign::Block : HAlign::Left;
-  std::string v = attr(n, "VAlign", "vaTop");
+  std::string v = Attr(n, "VAlign", "vaTop");
   o.vAlign = v == "vaCenter" ? VAlign::Center : v == "vaBottom" ? VAlign::Bottom : VAlign::Top;
-  o.wordWrap = attrBool(n, "WordWrap", true);
-  std::string stretch = attr(n, "StretchMode", "smDontStretch");
+  o.wordWrap = AttrBool(n, "WordWrap", true);
+  std::string stretch = Attr(n, "StretchMode", "smDontStretch");
   o.stretch = stretch == "smActualHeight" || stretch == "smMaxHeight";
-  o.hideZeros = attrBool(n, "HideZeros", false);
-  o.clipped = attrBool(n, "Clipped", true);
-  if (n.attribute("GapX")) o.gapX = attrPt(n, "GapX");
-  if (n.attribute("GapY")) o.gapY = attrPt(n, "GapY");
-  o.displayFormat.kind = attr(n, "DisplayFormat.Kind", "fkText");
-  o.displayFormat.format = attr(n, "DisplayFormat.FormatStr");
+  o.hideZeros = AttrBool(n, "HideZeros", false);
+  o.clipped = AttrBool(n, "Clipped", true);
+  if (n.attribute("GapX")) o.gapX = AttrPt(n, "GapX");
+  if (n.attribute("GapY")) o.gapY = AttrPt(n, "GapY");
+  o.displayFormat.kind = Attr(n, "DisplayFormat.Kind", "fkText");
+  o.displayFormat.format = Attr(n, "DisplayFormat.FormatStr");
   if (n.attribute("DisplayFormat.FormatStr") && !n.attribute("DisplayFormat.Kind")) o.displayFormat.kind = "fkNumeric";
   // Separators of one byte; others keep the process-wide ones.
-  std::string decimal = attr(n, "DisplayFormat.DecimalSeparator"), thousand = attr(n, "DisplayFormat.ThousandSeparator");
+  std::string decimal = Attr(n, "DisplayFormat.DecimalSeparator"), thousand = Attr(n, "DisplayFormat.ThousandSeparator");
   if (decimal.size() == 1) o.displayFormat.decimalSeparator = decimal[0];
   if (thousand.size() == 1) o.displayFormat.thousandSeparator = thousand[0];
-  o.frame = readFrame(n);
+  o.frame = ReadFrame(n);
   return o;
 }
 
-TemplateObject readLine(const pugi::xml_node& n, TemplateObject::Kind kind) {
+TemplateObject ReadLine(const pugi::xml_node& n, TemplateObject::Kind kind) {
   TemplateObject o;
   o.kind = kind;
-  readGeometry(n, o);
-  o.frame = readFrame(n);
-  o.diagonal = attrBool(n, "Diagonal", false);
+  ReadGeometry(n, o);
+  o.frame = ReadFrame(n);
+  o.diagonal = AttrBool(n, "Diagonal", false);
   return o;
 }
 
 // Code 128 in any of its sets and EAN-13; other symbologies are drawn as Code 128.
-TemplateObject readBarcode(const pugi::xml_node& n, const LogHandler& log) {
+TemplateObject ReadBarcode(const pugi::xml_node& n, const LogHandler& log) {
   TemplateObject o;
   o.kind = TemplateObject::Kind::Barcode;
-  readGeometry(n, o);
-  std::string type = attr(n, "BarType", "bcCode128");
+  ReadGeometry(n, o);
+  std::string type = Attr(n, "BarType", "bcCode128");
   if (type == "bcCodeEAN13") o.barcodeKind = BarcodeKind::Ean13;
   else if (type.rfind("bcCode128", 0) != 0 && log)
     log("Report: bar code " + o.name + " of type " + type + " is drawn as Code 128");
-  o.showText = attrBool(n, "ShowText", true);
-  o.font = readFont(n);
-  std::string expression = attr(n, "Expression");
+  o.showText = AttrBool(n, "ShowText", true);
+  o.font = ReadFont(n);
+  std::string expression = Attr(n, "Expression");
   if (!expression.empty()) {
     TextPart p;
     p.text = expression;
-    p.expression = parseOrKeep(expression, p.error);
+    p.expression = ParseOrKeep(expression, p.error);
     o.parts.push_back(std::move(p));
   } else {
-    o.parts = splitMemoText(attr(n, "Text"));
+    o.parts = SplitMemoText(Attr(n, "Text"));
   }
   return o;
 }
 
-const std::map<std::string, BandKind>& bandKinds() {
+const std::map<std::string, BandKind>& BandKinds() {
   static const std::map<std::string, BandKind> kinds = {
       {"TfrxReportTitle", BandKind::ReportTitle}, {"TfrxPageHeader", BandKind::PageHeader},
       {"TfrxHeader", BandKind::Header},           {"TfrxGroupHeader", BandKind::GroupHeader},
@@ -169,120 +169,120 @@ const std::map<std::string, BandKind>& bandKinds() {
   return kinds;
 }
 
-bool isVisible(const pugi::xml_node& n) { return attrBool(n, "Visible", true); }
+bool IsVisible(const pugi::xml_node& n) { return AttrBool(n, "Visible", true); }
 
-Band readBand(const pugi::xml_node& n, BandKind kind, const LogHandler& log) {
+Band ReadBand(const pugi::xml_node& n, BandKind kind, const LogHandler& log) {
   Band b;
   b.kind = kind;
-  b.name = attr(n, "Name");
-  b.left = attrPt(n, "Left");
-  b.top = attrPt(n, "Top");
-  b.width = attrPt(n, "Width");
-  b.height = attrPt(n, "Height");
-  b.stretched = attrBool(n, "Stretched", false);
-  b.dataSetName = attr(n, "DataSetName");
+  b.name = Attr(n, "Name");
+  b.left = AttrPt(n, "Left");
+  b.top = AttrPt(n, "Top");
+  b.width = AttrPt(n, "Width");
+  b.height = AttrPt(n, "Height");
+  b.stretched = AttrBool(n, "Stretched", false);
+  b.dataSetName = Attr(n, "DataSetName");
   b.rowCount = n.attribute("RowCount").as_int(0);
-  b.childName = attr(n, "Child");
-  if (kind == BandKind::GroupHeader) b.condition = parseOrKeep(attr(n, "Condition"), b.conditionError);
+  b.childName = Attr(n, "Child");
+  if (kind == BandKind::GroupHeader) b.condition = ParseOrKeep(Attr(n, "Condition"), b.conditionError);
   for (auto child : n.children()) {
-    if (!isVisible(child)) continue;
-    if (named(child, "TfrxMemoView") || named(child, "TfrxSysMemoView")) b.objects.push_back(readMemo(child));
-    else if (named(child, "TfrxLineView")) b.objects.push_back(readLine(child, TemplateObject::Kind::Line));
-    else if (named(child, "TfrxShapeView")) b.objects.push_back(readLine(child, TemplateObject::Kind::Shape));
-    else if (named(child, "TfrxBarCodeView")) b.objects.push_back(readBarcode(child, log));
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + attr(child, "Name") + " in " + b.name);
+    if (!IsVisible(child)) continue;
+    if (Named(child, "TfrxMemoView") || Named(child, "TfrxSysMemoView")) b.objects.push_back(ReadMemo(child));
+    else if (Named(child, "TfrxLineView")) b.objects.push_back(ReadLine(child, TemplateObject::Kind::Line));
+    else if (Named(child, "TfrxShapeView")) b.objects.push_back(ReadLine(child, TemplateObject::Kind::Shape));
+    else if (Named(child, "TfrxBarCodeView")) b.objects.push_back(ReadBarcode(child, log));
+    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " in " + b.name);
   }
   return b;
 }
 
-Page readPage(const pugi::xml_node& n, const LogHandler& log) {
+Page ReadPage(const pugi::xml_node& n, const LogHandler& log) {
   Page p;
-  p.name = attr(n, "Name");
+  p.name = Attr(n, "Name");
   p.paperWidthMm = n.attribute("PaperWidth").as_double(80);
   p.leftMarginMm = n.attribute("LeftMargin").as_double(0);
   p.rightMarginMm = n.attribute("RightMargin").as_double(0);
   p.topMarginMm = n.attribute("TopMargin").as_double(0);
   p.bottomMarginMm = n.attribute("BottomMargin").as_double(0);
   for (auto child : n.children()) {
-    auto kind = bandKinds().find(child.name());
-    if (kind == bandKinds().end()) {
-      if (log) log(std::string("Report: skipped ") + child.name() + " " + attr(child, "Name") + " on " + p.name);
+    auto kind = BandKinds().find(child.name());
+    if (kind == BandKinds().end()) {
+      if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " on " + p.name);
       continue;
     }
-    if (isVisible(child)) p.bands.push_back(readBand(child, kind->second, log));
+    if (IsVisible(child)) p.bands.push_back(ReadBand(child, kind->second, log));
   }
   std::stable_sort(p.bands.begin(), p.bands.end(), [](const Band& a, const Band& b) { return a.top < b.top; });
   return p;
 }
 
-QueryParameter readParameter(const pugi::xml_node& item) {
+QueryParameter ReadParameter(const pugi::xml_node& item) {
   QueryParameter p;
-  p.name = attr(item, "Name");
-  p.dataType = attr(item, "DataType");
-  p.expression = parseOrKeep(attr(item, "Expression"), p.error);
+  p.name = Attr(item, "Name");
+  p.dataType = Attr(item, "DataType");
+  p.expression = ParseOrKeep(Attr(item, "Expression"), p.error);
   return p;
 }
 
-QueryDefinition readQuery(const pugi::xml_node& n) {
+QueryDefinition ReadQuery(const pugi::xml_node& n) {
   QueryDefinition q;
-  q.name = attr(n, "UserName", attr(n, "Name").c_str());
-  q.sql = normaliseNewlines(n.attribute("SQL.Text") ? attr(n, "SQL.Text") : attr(n, "SQL"));
-  for (auto item : n.child("Parameters").children("item")) q.parameters.push_back(readParameter(item));
+  q.name = Attr(n, "UserName", Attr(n, "Name").c_str());
+  q.sql = NormaliseNewlines(n.attribute("SQL.Text") ? Attr(n, "SQL.Text") : Attr(n, "SQL"));
+  for (auto item : n.child("Parameters").children("item")) q.parameters.push_back(ReadParameter(item));
   // Some files keep the parameters as an XML text inside an attribute.
   for (const char* name : {"Params.ParamData", "Parameters.ParamData"}) {
     auto a = n.attribute(name);
     if (!a) continue;
     pugi::xml_document inner;
     if (!inner.load_string(a.value())) continue;
-    for (auto item : inner.select_nodes("//item")) q.parameters.push_back(readParameter(item.node()));
+    for (auto item : inner.select_nodes("//item")) q.parameters.push_back(ReadParameter(item.node()));
   }
   return q;
 }
 
-void readDataPage(const pugi::xml_node& n, Template& t, const LogHandler& log) {
+void ReadDataPage(const pugi::xml_node& n, Template& t, const LogHandler& log) {
   for (auto child : n.children()) {
-    if (child.attribute("SQL.Text") || child.attribute("SQL")) t.queries.push_back(readQuery(child));
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + attr(child, "Name") + " on the data page");
+    if (child.attribute("SQL.Text") || child.attribute("SQL")) t.queries.push_back(ReadQuery(child));
+    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " on the data page");
   }
 }
 
-void readVariables(const pugi::xml_node& n, Template& t) {
+void ReadVariables(const pugi::xml_node& n, Template& t) {
   for (auto item : n.children("item")) {
-    std::string name = attr(item, "Name");
+    std::string name = Attr(item, "Name");
     if (name.empty() || name[0] == ' ') continue;  // a leading blank marks a category
-    t.variables.push_back(VariableDefinition{name, attr(item, "Value")});
+    t.variables.push_back(VariableDefinition{name, Attr(item, "Value")});
   }
 }
 
-bool trivialScript(std::string s) {
+bool TrivialScript(std::string s) {
   s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }), s.end());
   return s.empty() || strcasecmp(s.c_str(), "beginend.") == 0;
 }
 
-Template readReport(const pugi::xml_document& doc, const LogHandler& log) {
+Template ReadReport(const pugi::xml_document& doc, const LogHandler& log) {
   auto root = doc.document_element();
-  if (!named(root, "TfrxReport")) throw Error(std::string("not a report template: root element ") + root.name());
-  if (log && !trivialScript(attr(root, "ScriptText.Text"))) log("Report: the template's script is not run");
+  if (!Named(root, "TfrxReport")) throw Error(std::string("not a report template: root element ") + root.name());
+  if (log && !TrivialScript(Attr(root, "ScriptText.Text"))) log("Report: the template's script is not run");
   Template t;
   for (auto child : root.children()) {
-    if (named(child, "TfrxReportPage")) t.pages.push_back(readPage(child, log));
-    else if (named(child, "TfrxDataPage")) readDataPage(child, t, log);
-    else if (named(child, "Variables")) readVariables(child, t);
-    else if (named(child, "Datasets") || named(child, "TfrxDataPage")) continue;
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + attr(child, "Name"));
+    if (Named(child, "TfrxReportPage")) t.pages.push_back(ReadPage(child, log));
+    else if (Named(child, "TfrxDataPage")) ReadDataPage(child, t, log);
+    else if (Named(child, "Variables")) ReadVariables(child, t);
+    else if (Named(child, "Datasets") || Named(child, "TfrxDataPage")) continue;
+    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name"));
   }
   if (t.pages.empty()) throw Error("the template has no report page");
   return t;
 }
 
-void checkParse(const pugi::xml_parse_result& r, const std::string& where) {
+void CheckParse(const pugi::xml_parse_result& r, const std::string& where) {
   if (!r) throw Error("cannot read report template " + where + ": " + r.description() + " at offset " +
                       std::to_string(r.offset));
 }
 
 }  // namespace
 
-std::vector<TextPart> splitMemoText(const std::string& text) {
+std::vector<TextPart> SplitMemoText(const std::string& text) {
   std::vector<TextPart> parts;
   std::string literal;
   std::size_t i = 0;
@@ -314,7 +314,7 @@ std::vector<TextPart> splitMemoText(const std::string& text) {
     if (!literal.empty()) parts.push_back(TextPart{std::move(literal), nullptr, {}}), literal.clear();
     TextPart p;
     p.text = text.substr(i + 1, j - i - 1);
-    p.expression = parseOrKeep(p.text, p.error);
+    p.expression = ParseOrKeep(p.text, p.error);
     parts.push_back(std::move(p));
     i = j + 1;
   }
@@ -322,16 +322,16 @@ std::vector<TextPart> splitMemoText(const std::string& text) {
   return parts;
 }
 
-Template loadTemplateFile(const std::string& path, const LogHandler& log) {
+Template LoadTemplateFile(const std::string& path, const LogHandler& log) {
   pugi::xml_document doc;
-  checkParse(doc.load_file(path.c_str()), path);
-  return readReport(doc, log);
+  CheckParse(doc.load_file(path.c_str()), path);
+  return ReadReport(doc, log);
 }
 
-Template loadTemplateText(std::string_view xml, const LogHandler& log) {
+Template LoadTemplateText(std::string_view xml, const LogHandler& log) {
   pugi::xml_document doc;
-  checkParse(doc.load_buffer(xml.data(), xml.size()), "text");
-  return readReport(doc, log);
+  CheckParse(doc.load_buffer(xml.data(), xml.size()), "text");
+  return ReadReport(doc, log);
 }
 
 }  // namespace report

@@ -13,10 +13,10 @@ namespace report {
 
 
 
-Template loadTemplateFile(const std::string& path, const LogHandler& log);
-Template loadTemplateText(std::string_view xml, const LogHandler& log);
+Template LoadTemplateFile(const std::string& path, const LogHandler& log);
+Template LoadTemplateText(std::string_view xml, const LogHandler& log);
 
 // "abc [x] def" into literal and expression parts.
-std::vector<TextPart> splitMemoText(const std::string& text);
+std::vector<TextPart> SplitMemoText(const std::string& text);
 
 }  // namespace report

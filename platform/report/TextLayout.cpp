@@ -19,7 +19,7 @@ struct FontDeleter {
 
 // Metrics independent of the target's resolution, so a ticket measured for
 // PDF lays out identically on the thermal raster.
-void setLayoutOptions(PangoContext* context) {
+void SetLayoutOptions(PangoContext* context) {
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -27,7 +27,7 @@ void setLayoutOptions(PangoContext* context) {
   cairo_font_options_destroy(options);
 }
 
-void configure(PangoLayout* layout, const PreparedText& t) {
+void Configure(PangoLayout* layout, const PreparedText& t) {
   std::unique_ptr<PangoFontDescription, FontDeleter> desc(pango_font_description_new());
   pango_font_description_set_family(desc.get(), t.font.family.c_str());
   pango_font_description_set_absolute_size(desc.get(), t.font.sizePt * PANGO_SCALE);
@@ -62,13 +62,13 @@ void configure(PangoLayout* layout, const PreparedText& t) {
   pango_layout_set_text(layout, t.text.c_str(), -1);
 }
 
-double layoutHeight(PangoLayout* layout) {
+double LayoutHeight(PangoLayout* layout) {
   int w = 0, h = 0;
   pango_layout_get_size(layout, &w, &h);
   return double(h) / PANGO_SCALE;
 }
 
-double layoutWidth(PangoLayout* layout) {
+double LayoutWidth(PangoLayout* layout) {
   int w = 0, h = 0;
   pango_layout_get_size(layout, &w, &h);
   return double(w) / PANGO_SCALE;
@@ -76,30 +76,30 @@ double layoutWidth(PangoLayout* layout) {
 
 }  // namespace
 
-double measureTextHeight(const PreparedText& t) {
+double MeasureTextHeight(const PreparedText& t) {
   if (t.text.empty()) return 0;
   // The default font map is per thread, so sessions can prepare at once.
   GPtr<PangoContext> context(pango_font_map_create_context(pango_cairo_font_map_get_default()));
-  setLayoutOptions(context.get());
+  SetLayoutOptions(context.get());
   GPtr<PangoLayout> layout(pango_layout_new(context.get()));
-  configure(layout.get(), t);
-  return layoutHeight(layout.get()) + 2 * t.gapY;
+  Configure(layout.get(), t);
+  return LayoutHeight(layout.get()) + 2 * t.gapY;
 }
 
-void drawText(cairo_t* cr, const PreparedText& t) {
+void DrawText(cairo_t* cr, const PreparedText& t) {
   if (t.text.empty()) return;
   GPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
-  setLayoutOptions(pango_layout_get_context(layout.get()));
+  SetLayoutOptions(pango_layout_get_context(layout.get()));
   pango_layout_context_changed(layout.get());
-  configure(layout.get(), t);
+  Configure(layout.get(), t);
 
-  double h = layoutHeight(layout.get());
+  double h = LayoutHeight(layout.get());
   double y = t.y + t.gapY;
   if (t.vAlign == VAlign::Center) y = t.y + (t.height - h) / 2;
   if (t.vAlign == VAlign::Bottom) y = t.y + t.height - t.gapY - h;
   double x = t.x + t.gapX;
   if (!t.wordWrap) {  // an unwrapped line is aligned by hand within the box
-    double w = layoutWidth(layout.get()), inner = t.width - 2 * t.gapX;
+    double w = LayoutWidth(layout.get()), inner = t.width - 2 * t.gapX;
     if (t.hAlign == HAlign::Right) x += inner - w;
     if (t.hAlign == HAlign::Center) x += (inner - w) / 2;
   }

@@ -8,9 +8,9 @@
 namespace report {
 
 // Height in points the text needs inside the memo's width, gaps included.
-double measureTextHeight(const PreparedText& text);
+double MeasureTextHeight(const PreparedText& text);
 
 // Draws the text into its box on `cr` (user units are points).
-void drawText(cairo_t* cr, const PreparedText& text);
+void DrawText(cairo_t* cr, const PreparedText& text);
 
 }  // namespace report

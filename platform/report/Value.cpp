@@ -11,24 +11,24 @@ namespace {
 
 using rtl::Decimal;
 
-// Only for values of exactPair().
-Decimal toDecimal(const Value& v) {
-  if (auto d = v.asDecimal()) return *d;
-  if (v.kind() == Value::Kind::Text) return *Value::parseNumber(v.asText());
-  return Decimal(static_cast<long long>(v.asInteger()));
+// Only for values of ExactPair().
+Decimal ToDecimal(const Value& v) {
+  if (auto d = v.AsDecimal()) return *d;
+  if (v.Kind() == ValueKind::Text) return *Value::ParseNumber(v.AsText());
+  return Decimal(static_cast<long long>(v.AsInteger()));
 }
 
 // A side that is float (or unparsable text) makes the whole operation float.
-bool exactPair(const Value& a, const Value& b) {
+bool ExactPair(const Value& a, const Value& b) {
   auto exact = [](const Value& v) {
-    switch (v.kind()) {
-      case Value::Kind::Null:
-      case Value::Kind::Bool:
-      case Value::Kind::Integer:
-      case Value::Kind::Decimal:
+    switch (v.Kind()) {
+      case ValueKind::Null:
+      case ValueKind::Bool:
+      case ValueKind::Integer:
+      case ValueKind::Decimal:
         return true;
-      case Value::Kind::Text:
-        return Value::parseNumber(v.asText()).has_value();
+      case ValueKind::Text:
+        return Value::ParseNumber(v.AsText()).has_value();
       default:
         return false;
     }
@@ -37,17 +37,17 @@ bool exactPair(const Value& a, const Value& b) {
 }
 
 // Whole numbers go back to integers, as the expression's literals are.
-Value exactResult(const Decimal& d) {
+Value ExactResult(const Decimal& d) {
   if (d.Scale() == 0 && d.Units() >= INT64_MIN && d.Units() <= INT64_MAX)
     return Value(static_cast<long long>(d.Units()));
   return Value(d);
 }
 
-bool isTextual(const Value& v) { return v.kind() == Value::Kind::Text; }
+bool IsTextual(const Value& v) { return v.Kind() == ValueKind::Text; }
 
 }  // namespace
 
-std::optional<Decimal> Value::parseNumber(std::string_view text) {
+std::optional<Decimal> Value::ParseNumber(std::string_view text) {
   std::string plain(text);
   const auto comma = plain.find(',');
   if (comma != std::string::npos) {
@@ -57,25 +57,25 @@ std::optional<Decimal> Value::parseNumber(std::string_view text) {
   return Decimal::Parse(plain);
 }
 
-Value Value::decimalFromText(const std::string& text) {
-  if (auto d = parseNumber(text)) return Value(*d);
+Value Value::DecimalFromText(const std::string& text) {
+  if (auto d = ParseNumber(text)) return Value(*d);
   throw std::invalid_argument("not a number: " + text);
 }
 
-bool Value::isNumeric() const {
-  auto k = kind();
-  return k == Kind::Integer || k == Kind::Decimal || k == Kind::Float;
+bool Value::IsNumeric() const {
+  auto k = Kind();
+  return k == ValueKind::Integer || k == ValueKind::Decimal || k == ValueKind::Float;
 }
 
-std::string Value::asText() const {
-  switch (kind()) {
-    case Kind::Null:
+std::string Value::AsText() const {
+  switch (Kind()) {
+    case ValueKind::Null:
       return {};
-    case Kind::Bool:
+    case ValueKind::Bool:
       return std::get<bool>(data_) ? "True" : "False";
-    case Kind::Integer:
+    case ValueKind::Integer:
       return std::to_string(std::get<std::int64_t>(data_));
-    case Kind::Decimal: {
+    case ValueKind::Decimal: {
       std::string digits = std::get<Decimal>(data_).ToString();
       if (digits.find('.') != std::string::npos) {
         while (digits.back() == '0') digits.pop_back();  // shown like a float: 12.5, 3
@@ -83,14 +83,14 @@ std::string Value::asText() const {
       }
       return digits;
     }
-    case Kind::Float: {
+    case ValueKind::Float: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%.15g", std::get<double>(data_));
       return buf;
     }
-    case Kind::Text:
+    case ValueKind::Text:
       return std::get<std::string>(data_);
-    case Kind::DateTime: {
+    case ValueKind::DateTime: {
       // The process-wide formats; the time only when there is one.
       const rtl::FormatSettings& formats = rtl::ProcessFormatSettings();
       const rtl::DateTime& t = std::get<rtl::DateTime>(data_);
@@ -101,116 +101,116 @@ std::string Value::asText() const {
   return {};
 }
 
-double Value::asFloat() const {
-  switch (kind()) {
-    case Kind::Bool:
+double Value::AsFloat() const {
+  switch (Kind()) {
+    case ValueKind::Bool:
       return std::get<bool>(data_) ? 1 : 0;
-    case Kind::Integer:
+    case ValueKind::Integer:
       return double(std::get<std::int64_t>(data_));
-    case Kind::Decimal:
+    case ValueKind::Decimal:
       return std::get<Decimal>(data_).ToDouble();
-    case Kind::Float:
+    case ValueKind::Float:
       return std::get<double>(data_);
-    case Kind::Text:
+    case ValueKind::Text:
       try {
         return std::stod(std::get<std::string>(data_));
       } catch (const std::exception&) {
         return 0;
       }
-    case Kind::DateTime:
+    case ValueKind::DateTime:
       return std::get<rtl::DateTime>(data_).Serial();
     default:
       return 0;
   }
 }
 
-std::int64_t Value::asInteger() const {
-  switch (kind()) {
-    case Kind::Integer:
+std::int64_t Value::AsInteger() const {
+  switch (Kind()) {
+    case ValueKind::Integer:
       return std::get<std::int64_t>(data_);
-    case Kind::Decimal:
+    case ValueKind::Decimal:
       return std::get<Decimal>(data_).RoundHalfAway(0).Trunc();
     default:
-      return std::llround(asFloat());
+      return std::llround(AsFloat());
   }
 }
 
-bool Value::asBool() const {
-  if (kind() == Kind::Bool) return std::get<bool>(data_);
-  if (kind() == Kind::Text) {
+bool Value::AsBool() const {
+  if (Kind() == ValueKind::Bool) return std::get<bool>(data_);
+  if (Kind() == ValueKind::Text) {
     const auto& s = std::get<std::string>(data_);
     return s == "True" || s == "true" || s == "TRUE" || s == "1";
   }
-  return asFloat() != 0;
+  return AsFloat() != 0;
 }
 
-rtl::DateTime Value::asDateTime() const {
-  if (kind() == Kind::DateTime) return std::get<rtl::DateTime>(data_);
-  return rtl::DateTime::FromSerial(asFloat());
+rtl::DateTime Value::AsDateTime() const {
+  if (Kind() == ValueKind::DateTime) return std::get<rtl::DateTime>(data_);
+  return rtl::DateTime::FromSerial(AsFloat());
 }
 
-Value add(const Value& a, const Value& b) {
-  if (isTextual(a) || isTextual(b)) {
-    if (!(isTextual(a) && b.isNumeric()) && !(isTextual(b) && a.isNumeric()))
-      return Value(a.asText() + b.asText());
-    if (!exactPair(a, b)) return Value(a.asText() + b.asText());
+Value Add(const Value& a, const Value& b) {
+  if (IsTextual(a) || IsTextual(b)) {
+    if (!(IsTextual(a) && b.IsNumeric()) && !(IsTextual(b) && a.IsNumeric()))
+      return Value(a.AsText() + b.AsText());
+    if (!ExactPair(a, b)) return Value(a.AsText() + b.AsText());
   }
-  if (a.kind() == Value::Kind::DateTime || b.kind() == Value::Kind::DateTime)
-    return Value(rtl::DateTime::FromSerial(a.asFloat() + b.asFloat()));
-  if (exactPair(a, b)) {
+  if (a.Kind() == ValueKind::DateTime || b.Kind() == ValueKind::DateTime)
+    return Value(rtl::DateTime::FromSerial(a.AsFloat() + b.AsFloat()));
+  if (ExactPair(a, b)) {
     try {
-      return exactResult(toDecimal(a) + toDecimal(b));
+      return ExactResult(ToDecimal(a) + ToDecimal(b));
     } catch (const std::overflow_error&) {  // beyond 38 digits: float, as a float operand would
     }
   }
-  return Value(a.asFloat() + b.asFloat());
+  return Value(a.AsFloat() + b.AsFloat());
 }
 
-Value subtract(const Value& a, const Value& b) { return add(a, negate(b)); }
+Value Subtract(const Value& a, const Value& b) { return Add(a, Negate(b)); }
 
-Value negate(const Value& a) {
-  switch (a.kind()) {
-    case Value::Kind::Integer:
-      return Value(static_cast<long long>(-a.asInteger()));
-    case Value::Kind::Decimal:
-      return Value(-*a.asDecimal());
-    case Value::Kind::Null:
+Value Negate(const Value& a) {
+  switch (a.Kind()) {
+    case ValueKind::Integer:
+      return Value(static_cast<long long>(-a.AsInteger()));
+    case ValueKind::Decimal:
+      return Value(-*a.AsDecimal());
+    case ValueKind::Null:
       return a;
     default:
-      if (exactPair(a, Value())) return exactResult(-toDecimal(a));
-      return Value(-a.asFloat());
+      if (ExactPair(a, Value())) return ExactResult(-ToDecimal(a));
+      return Value(-a.AsFloat());
   }
 }
 
-Value multiply(const Value& a, const Value& b) {
-  if (exactPair(a, b)) {
+Value Multiply(const Value& a, const Value& b) {
+  if (ExactPair(a, b)) {
     try {
-      return exactResult(toDecimal(a) * toDecimal(b));
+      return ExactResult(ToDecimal(a) * ToDecimal(b));
     } catch (const std::overflow_error&) {
     }
   }
-  return Value(a.asFloat() * b.asFloat());
+  return Value(a.AsFloat() * b.AsFloat());
 }
 
-Value divide(const Value& a, const Value& b) {
-  double d = b.asFloat();
+Value Divide(const Value& a, const Value& b) {
+  double d = b.AsFloat();
   if (d == 0) throw std::domain_error("division by zero");
-  return Value(a.asFloat() / d);
+  return Value(a.AsFloat() / d);
 }
 
-int compare(const Value& a, const Value& b) {
-  if (a.isNull() && b.isNull()) return 0;
-  bool textual = (isTextual(a) && !b.isNumeric()) || (isTextual(b) && !a.isNumeric()) ||
-                 (isTextual(a) && isTextual(b));
+int Compare(const Value& a, const Value& b) {
+  if (a.IsNull() && b.IsNull()) return 0;
+  bool textual = (IsTextual(a) && !b.IsNumeric()) || (IsTextual(b) && !a.IsNumeric()) ||
+                 (IsTextual(a) && IsTextual(b));
   if (textual) {
-    int c = a.asText().compare(b.asText());
+    int c = a.AsText().compare(b.AsText());
     return c < 0 ? -1 : c > 0;
   }
-  if (exactPair(a, b)) {
-    const auto order = toDecimal(a) <=> toDecimal(b);
+  if (ExactPair(a, b)) {
+    const auto order = ToDecimal(a) <=> ToDecimal(b);
     return order < 0 ? -1 : order > 0;
   }
-  double x = a.asFloat(), y = b.asFloat();
+  double x = a.AsFloat(), y = b.AsFloat();
   return x < y ? -1 : x > y;
 }
 

@@ -14,9 +14,10 @@
 
 namespace report {
 
+enum class ValueKind { Null, Bool, Integer, Decimal, Float, Text, DateTime };
+
 class Value {
  public:
-  enum class Kind { Null, Bool, Integer, Decimal, Float, Text, DateTime };
 
   Value() = default;
   Value(bool b) : data_(b) {}
@@ -30,20 +31,20 @@ class Value {
   Value(const rtl::DateTime& t) : data_(t) {}
   // "12.50", "-3" or "1,5" (either point) as an exact decimal; throws
   // std::invalid_argument for anything else.
-  static Value decimalFromText(const std::string& text);
+  static Value DecimalFromText(const std::string& text);
   // The same without throwing: nothing for text that is no number.
-  static std::optional<rtl::Decimal> parseNumber(std::string_view text);
+  static std::optional<rtl::Decimal> ParseNumber(std::string_view text);
 
-  Kind kind() const { return static_cast<Kind>(data_.index()); }
-  bool isNull() const { return kind() == Kind::Null; }
-  bool isNumeric() const;
+  ValueKind Kind() const { return static_cast<ValueKind>(data_.index()); }
+  bool IsNull() const { return Kind() == ValueKind::Null; }
+  bool IsNumeric() const;
 
-  std::string asText() const;      // null gives ""
-  double asFloat() const;          // null gives 0; text is parsed, bad text gives 0
-  std::int64_t asInteger() const;  // rounds half away from zero
-  bool asBool() const;
-  rtl::DateTime asDateTime() const;
-  const rtl::Decimal* asDecimal() const { return std::get_if<rtl::Decimal>(&data_); }
+  std::string AsText() const;      // null gives ""
+  double AsFloat() const;          // null gives 0; text is parsed, bad text gives 0
+  std::int64_t AsInteger() const;  // rounds half away from zero
+  bool AsBool() const;
+  rtl::DateTime AsDateTime() const;
+  const rtl::Decimal* AsDecimal() const { return std::get_if<rtl::Decimal>(&data_); }
 
  private:
   std::variant<std::monostate, bool, std::int64_t, rtl::Decimal, double, std::string, rtl::DateTime> data_;
@@ -51,12 +52,12 @@ class Value {
 
 // Arithmetic and comparison as report expressions use them: integers and
 // decimals stay exact, anything with a float becomes float, "+" joins texts.
-Value add(const Value& a, const Value& b);
-Value subtract(const Value& a, const Value& b);
-Value multiply(const Value& a, const Value& b);
-Value divide(const Value& a, const Value& b);
-Value negate(const Value& a);
+Value Add(const Value& a, const Value& b);
+Value Subtract(const Value& a, const Value& b);
+Value Multiply(const Value& a, const Value& b);
+Value Divide(const Value& a, const Value& b);
+Value Negate(const Value& a);
 // -1, 0, 1; texts compare as texts when either side is text.
-int compare(const Value& a, const Value& b);
+int Compare(const Value& a, const Value& b);
 
 }  // namespace report

@@ -30,7 +30,7 @@ std::string scan(const std::string& pdf) {
 
 TEST(Barcodes, AScannerReadsWhatTheTemplateAsks) {
   report::Report r;
-  r.loadFromText(
+  r.LoadFromText(
       "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"80\" LeftMargin=\"4\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"330\" Width=\"272\">"
       "<TfrxBarCodeView Name=\"Bill\" Left=\"0\" Top=\"0\" Width=\"272\" Height=\"90\" BarType=\"bcCode128\" "
@@ -40,8 +40,8 @@ TEST(Barcodes, AScannerReadsWhatTheTemplateAsks) {
       "<TfrxBarCodeView Name=\"Item\" Left=\"0\" Top=\"220\" Width=\"272\" Height=\"100\" BarType=\"bcCodeEAN13\" "
       "Text=\"400638133393\" Font.Height=\"-12\"/>"
       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
-  ASSERT_TRUE(r.prepare()) << r.lastError();
-  std::string codes = scan(r.exportPdf());
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
+  std::string codes = scan(r.ExportPdf());
   EXPECT_NE(codes.find("CODE-128:BILL-4711"), std::string::npos) << codes;
   EXPECT_NE(codes.find("CODE-128:47110042"), std::string::npos) << codes;
   EXPECT_NE(codes.find("EAN-13:4006381333931"), std::string::npos) << codes;
@@ -49,13 +49,13 @@ TEST(Barcodes, AScannerReadsWhatTheTemplateAsks) {
 
 TEST(Barcodes, TextACodeCannotCarryFailsThePreparation) {
   report::Report r;
-  r.loadFromText(
+  r.LoadFromText(
       "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"60\" Width=\"200\">"
       "<TfrxBarCodeView Name=\"Item\" Width=\"200\" Height=\"60\" BarType=\"bcCodeEAN13\" Text=\"Борщ\"/>"
       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
-  EXPECT_FALSE(r.prepare());
-  EXPECT_NE(r.lastError().find("Item"), std::string::npos) << r.lastError();
+  EXPECT_FALSE(r.Prepare());
+  EXPECT_NE(r.LastError().find("Item"), std::string::npos) << r.LastError();
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ const char* kTicket = R"(<?xml version="1.0" encoding="utf-8"?>
 
 MemoryDataSource ticketRows() {
   MemoryDataSource rows("Ticket", {"TABLENAME", "USERNAME", "TEXT", "QUANTITY", "SALEAMOUNT"});
-  auto d = [](const char* t) { return Value::decimalFromText(t); };
-  rows.addRow({Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Вареники з вишнею"), d("3.000"), d("135.00")});
-  rows.addRow({Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Gőzgombóc fűszeres"), d("0.500"), d("42.50")});
+  auto d = [](const char* t) { return Value::DecimalFromText(t); };
+  rows.AddRow({Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Вареники з вишнею"), d("3.000"), d("135.00")});
+  rows.AddRow({Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Gőzgombóc fűszeres"), d("0.500"), d("42.50")});
   return rows;
 }
 
@@ -74,14 +74,14 @@ class Printing : public ::testing::Test {
   static void printTicket(const std::string& printer) {
     auto rows = ticketRows();
     Report r;
-    r.bindDataSource(rows);
-    r.loadFromText(kTicket);
-    r.options().printer = printer;
-    r.options().showDialog = false;
-    r.options().copies = 1;
-    ASSERT_TRUE(r.prepare()) << r.lastError();
-    EXPECT_TRUE(r.print());
-    EXPECT_GT(r.lastJobId(), 0);
+    r.BindDataSource(rows);
+    r.LoadFromText(kTicket);
+    r.Options().Printer = printer;
+    r.Options().ShowDialog = false;
+    r.Options().Copies = 1;
+    ASSERT_TRUE(r.Prepare()) << r.LastError();
+    EXPECT_TRUE(r.Print());
+    EXPECT_GT(r.LastJobId(), 0);
   }
 
   static std::string oneJob(printtest::PrinterListener& printer) {
@@ -154,8 +154,8 @@ TEST_F(Printing, AQueueThatDoesNotExistIsReportedToTheCaller) {
 
 TEST_F(Printing, NothingPreparedIsNothingToPrint) {
   Report r;
-  r.options().printer = "bill_pdf";
-  EXPECT_THROW(r.print(), report::Error);
+  r.Options().Printer = "bill_pdf";
+  EXPECT_THROW(r.Print(), report::Error);
 }
 
 // A spooler of its own, stopped, so that the other cases keep theirs.

@@ -77,11 +77,11 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
   // Bill 5201 (table T-1, seat 1, Марія Шевченко), the kitchen department 10.
   std::string print(const char* file) {
     Report r;
-    r.addFunction("function GetRes(ResName:String):String");
-    r.addFunction("function GetQueryParamValue(ATable:String,AParamName:String):Variant");
-    r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
-    r.setOnUserFunction([](const std::string& name, const std::vector<Value>& args, Value& v) {
-      std::string what = args.size() > 1 ? args[1].asText() : args.at(0).asText();
+    r.AddFunction("function GetRes(ResName:String):String");
+    r.AddFunction("function GetQueryParamValue(ATable:String,AParamName:String):Variant");
+    r.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+    r.SetOnUserFunction([](const std::string& name, const std::vector<Value>& args, Value& v) {
+      std::string what = args.size() > 1 ? args[1].AsText() : args.at(0).AsText();
       if (name == "GetRes") v = resource(what);
       if (name == "GetQueryParamValue") v = strcasecmp(what.c_str(), "idkey") == 0 ? 5201 : strcasecmp(what.c_str(), "iddepot") == 0 ? 10 : 1;
       if (name == "GetTableFieldValue") {
@@ -92,11 +92,11 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
     });
     report::DataSetSource options("frxOptions", company);
     report::DatabaseConnector connector(database, &read);
-    r.bindDataSource(options);
-    r.setConnector(&connector);
-    r.loadFromFile(path(file));
-    EXPECT_TRUE(r.prepare()) << r.lastError();
-    return r.preparedPages().empty() ? "" : printtest::pdfToText(r.exportPdf());
+    r.BindDataSource(options);
+    r.SetConnector(&connector);
+    r.LoadFromFile(path(file));
+    EXPECT_TRUE(r.Prepare()) << r.LastError();
+    return r.PreparedPages().empty() ? "" : printtest::pdfToText(r.ExportPdf());
   }
 
   std::filesystem::path dir;
@@ -143,17 +143,17 @@ TEST_P(ShippedTemplatesOnTheDatabase, DataSetsAreReadWhereTheyStand) {
   bill.Open();
   report::DataSetSource master("Master_print", printers), header("Bill", bill);
   Report r;
-  r.bindDataSource(master);
-  r.bindDataSource(header);
-  r.loadFromText(
+  r.BindDataSource(master);
+  r.BindDataSource(header);
+  r.LoadFromText(
       "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"" + std::to_string(GetParam()) + "\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"20\" Width=\"200\">"
       "<TfrxMemoView Name=\"M\" Width=\"200\" Height=\"18\" Text=\"[Master_print.&quot;PRINTERNAME&quot;] "
       "[Master_print.&quot;IDDEPOT&quot;]|[FormatDateTime('yyyy-mm-dd', &lt;Bill.&quot;IDDATE&quot;&gt; + 1)]|"
       "[&lt;Bill.&quot;SALEAMOUNT&quot;&gt; / 4]|[Bill.&quot;SALEAMOUNT&quot;]\"/>"
       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
-  ASSERT_TRUE(r.prepare()) << r.lastError();
-  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text,
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
+  EXPECT_EQ(r.PreparedPages().at(0).texts.at(0).text,
             "bar 20|" + rtl::FormatDateTime("yyyy-mm-dd", rtl::DateTime::Now()) + "|135|540");
   EXPECT_EQ(printers.RecNo(), 2);
 }

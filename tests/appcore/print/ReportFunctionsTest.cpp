@@ -30,17 +30,17 @@ std::vector<std::string> Evaluate(TUniMainModule& m, const std::vector<std::stri
     ++top;
   }
   auto report = CreateReport();
-  report->setOnGetValue([&m](const std::string& n, report::Value& v) { m.ReportGetValue(n, v); });
-  report->setOnUserFunction([&m](const std::string& n, const std::vector<report::Value>& a, report::Value& v) {
+  report->SetOnGetValue([&m](const std::string& n, report::Value& v) { m.ReportGetValue(n, v); });
+  report->SetOnUserFunction([&m](const std::string& n, const std::vector<report::Value>& a, report::Value& v) {
     m.ReportUserFunction(n, a, v);
   });
-  report->loadFromText("<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"80\"><TfrxReportTitle Name=\"T\" "
+  report->LoadFromText("<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"80\"><TfrxReportTitle Name=\"T\" "
                        "Top=\"0\" Height=\"" + std::to_string(top * 20) + "\" Width=\"200\">" + memos +
                        "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
-  EXPECT_TRUE(report->prepare()) << report->lastError();
+  EXPECT_TRUE(report->Prepare()) << report->LastError();
   std::vector<std::string> texts;
-  if (report->preparedPages().empty()) return texts;
-  for (const auto& t : report->preparedPages()[0].texts) texts.push_back(t.text);
+  if (report->PreparedPages().empty()) return texts;
+  for (const auto& t : report->PreparedPages()[0].texts) texts.push_back(t.text);
   return texts;
 }
 
@@ -72,12 +72,12 @@ TEST(ReportFunctions, NoValueIsNotAnEmptyText) {
   auto m = BareModule();
   report::Value v;
   m->ReportUserFunction("ColorFilterBank", {report::Value(3)}, v);
-  EXPECT_TRUE(v.isNull());
+  EXPECT_TRUE(v.IsNull());
   m->ReportUserFunction("GetTableFieldValue", {report::Value("NoSuchSet"), report::Value("IDKEY")}, v);
-  EXPECT_TRUE(v.isNull());
+  EXPECT_TRUE(v.IsNull());
   m->ReportUserFunction("GetQueryParamValue", {report::Value("NoSuchSet"), report::Value("idkey")}, v);
-  EXPECT_EQ(v.asInteger(), 0);
-  EXPECT_FALSE(v.isNull());
+  EXPECT_EQ(v.AsInteger(), 0);
+  EXPECT_FALSE(v.IsNull());
 }
 
 TEST(ReportFunctions, ReportLanguageVariables) {
@@ -87,7 +87,7 @@ TEST(ReportFunctions, ReportLanguageVariables) {
   EXPECT_EQ(texts, (std::vector<std::string>{"2", "2", "1"}));
   report::Value other;
   m->ReportGetValue("SomethingElse", other);
-  EXPECT_TRUE(other.isNull());
+  EXPECT_TRUE(other.IsNull());
 }
 
 TEST(ReportFunctions, TemplateFolderByPaperWidth) {

@@ -32,20 +32,20 @@ std::string upper(std::string s) {
   return s;
 }
 
-Value dec(const char* t) { return Value::decimalFromText(t); }
+Value dec(const char* t) { return Value::DecimalFromText(t); }
 
 // Answers the template's queries: the sale lines or the kitchen lines.
 class MemoryConnector : public report::QueryConnector {
  public:
   std::vector<report::QueryParameterValue> lastParameters;
-  std::unique_ptr<report::DataSource> openQuery(const std::string& name, const std::string& sql,
+  std::unique_ptr<report::DataSource> OpenQuery(const std::string& name, const std::string& sql,
                                                 const std::vector<report::QueryParameterValue>& params) override {
     lastParameters = params;
     if (sql.find("PAPERNAME") != std::string::npos) return kitchenLines(name);
     auto rows = std::make_unique<MemoryDataSource>(
         name, std::vector<std::string>{"IDKEY", "TEXT", "PROPERTYTEXT", "QUANTITY", "SALEPRICEDOC", "SALEAMOUNT", "SALEAMOUNT1"});
-    rows->addRow({Value(11), Value("Борщ з пампушками"), Value(""), dec("2.000"), dec("85.500"), dec("171.00"), dec("190.00")});
-    rows->addRow({Value(12), Value("Lángos fokhagymás, tejfölös"), Value("250 г"), dec("1.000"), dec("60.000"), dec("60.00"), dec("60.00")});
+    rows->AddRow({Value(11), Value("Борщ з пампушками"), Value(""), dec("2.000"), dec("85.500"), dec("171.00"), dec("190.00")});
+    rows->AddRow({Value(12), Value("Lángos fokhagymás, tejfölös"), Value("250 г"), dec("1.000"), dec("60.000"), dec("60.00"), dec("60.00")});
     return rows;
   }
 
@@ -56,7 +56,7 @@ class MemoryConnector : public report::QueryConnector {
                                        "PROPERTYTEXT", "SALEPRICE", "QUANTITY", "SALEAMOUNT", "DESCRIPTION",
                                        "XF_DESCRIPTIOM", "TABLENAME", "XF_PRINT"});
     auto row = [&](int key, int course, const char* courseName, const char* text, const char* qty, const char* note) {
-      rows->addRow({Value(key), Value(courseName), Value(course), Value("Замовлення"), Value("Ганна Їжакевич"),
+      rows->AddRow({Value(key), Value(courseName), Value(course), Value("Замовлення"), Value("Ганна Їжакевич"),
                     Value("101"), Value(text), Value(""), dec("85.500"), dec(qty), dec("85.50"), Value(""), Value(note),
                     Value("Стіл 5 Місце 2"), Value(0)});
     };
@@ -75,15 +75,15 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
         doctitle("Doctitle", {"IDKEY", "IDNO", "TABLENAME", "USERNAME", "PAYTEXT", "AMOUNTPAY", "AMOUNTBACK"}),
         slave("xf_prn_slave", {"IDKEY", "ARRAYNAME", "PAPERNAME", "USERNAME", "TEXT", "PROPERTYTEXT", "QUANTITY",
                                "DESCRIPTION", "TABLENAME"}) {
-    company.addRow({Value(1), Value("Кафе «Ґражда»"), Value("Берегове, вул. Ференца Ракоці 5"), Value(1)});
-    printers.addRow({Value(7), Value("kassa 1"), Value("kitchen")});
-    printers.first();
-    doctitle.addRow({Value(4711), Value("A-0042"), Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Готівка"),
+    company.AddRow({Value(1), Value("Кафе «Ґражда»"), Value("Берегове, вул. Ференца Ракоці 5"), Value(1)});
+    printers.AddRow({Value(7), Value("kassa 1"), Value("kitchen")});
+    printers.First();
+    doctitle.AddRow({Value(4711), Value("A-0042"), Value("Стіл 5 Місце 2"), Value("Ганна Їжакевич"), Value("Готівка"),
                      dec("300.00"), dec("69.00")});
-    doctitle.first();
-    slave.addRow({Value(23), Value(""), Value("Скасування замовлення"), Value("Ганна Їжакевич"), Value("Ґалушки"),
+    doctitle.First();
+    slave.AddRow({Value(23), Value(""), Value("Скасування замовлення"), Value("Ганна Їжакевич"), Value("Ґалушки"),
                   Value(""), dec("1.000"), Value("помилка"), Value("Стіл 5 Місце 2")});
-    slave.first();
+    slave.First();
   }
 
   std::string path(const char* file) const {
@@ -94,33 +94,33 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
   std::string print(const char* file) {
     std::unique_ptr<Report> report = CreateReport();
     Report& r = *report;
-    r.setOnGetValue([](const std::string& name, Value& v) {
+    r.SetOnGetValue([](const std::string& name, Value& v) {
       if (strcasecmp(name.c_str(), "IDLANG") == 0) v = 1;
     });
-    r.setOnUserFunction([this](const std::string& name, const std::vector<Value>& args, Value& v) {
+    r.SetOnUserFunction([this](const std::string& name, const std::vector<Value>& args, Value& v) {
       answer(upper(name), args, v);
     });
-    r.setLog([this](const std::string& line) { log.push_back(line); });
-    r.bindDataSource(company);
-    r.bindDataSource(printers);
-    r.setConnector(&connector);
-    r.loadFromFile(path(file));
-    EXPECT_TRUE(r.prepare()) << file << ": " << r.lastError();
-    if (r.preparedPages().empty()) return {};
-    EXPECT_NEAR(r.preparedPages()[0].width, GetParam() * 72 / 25.4, 0.01);
-    return printtest::pdfToText(r.exportPdf());
+    r.SetLog([this](const std::string& line) { log.push_back(line); });
+    r.BindDataSource(company);
+    r.BindDataSource(printers);
+    r.SetConnector(&connector);
+    r.LoadFromFile(path(file));
+    EXPECT_TRUE(r.Prepare()) << file << ": " << r.LastError();
+    if (r.PreparedPages().empty()) return {};
+    EXPECT_NEAR(r.PreparedPages()[0].width, GetParam() * 72 / 25.4, 0.01);
+    return printtest::pdfToText(r.ExportPdf());
   }
 
   void answer(const std::string& name, const std::vector<Value>& args, Value& v) {
     if (name == "GETRES") {
-      auto it = kResources.find(upper(args.at(0).asText()));
+      auto it = kResources.find(upper(args.at(0).AsText()));
       v = it == kResources.end() ? "" : it->second;
     } else if (name == "GETTABLEFIELDVALUE") {
-      std::string table = args.at(0).asText();
-      if (table == "Doctitle") v = doctitle.value(args.at(1).asText());
-      if (table == "xf_prn_slave") v = slave.value(args.at(1).asText());
+      std::string table = args.at(0).AsText();
+      if (table == "Doctitle") v = doctitle.FieldValue(args.at(1).AsText());
+      if (table == "xf_prn_slave") v = slave.FieldValue(args.at(1).AsText());
     } else if (name == "GETQUERYPARAMVALUE") {
-      std::string p = upper(args.at(1).asText());
+      std::string p = upper(args.at(1).AsText());
       v = p == "IDKEY" ? Value(4711) : p == "IDDEPOT" ? Value(7) : Value(1);
     }
   }
@@ -145,10 +145,10 @@ TEST_P(ShippedTemplates, KitchenTicketShowsTableWaiterCoursesAndQuantities) {
                        "Салат «Єгипетський»", "1", "без цибулі", "Töltött káposzta", "2", "Подача страв № 2",
                        "Ґалушки", "0.5"});
   ASSERT_EQ(connector.lastParameters.size(), 3u);
-  EXPECT_EQ(connector.lastParameters[0].value.asInteger(), 1);     // IDLang
-  EXPECT_EQ(connector.lastParameters[1].value.asInteger(), 4711);  // idkey
-  EXPECT_EQ(connector.lastParameters[2].value.asInteger(), 7);     // iddepot
-  EXPECT_EQ(printers.position(), 0u) << "the ticket must leave the department row where it was";
+  EXPECT_EQ(connector.lastParameters[0].value.AsInteger(), 1);     // IDLang
+  EXPECT_EQ(connector.lastParameters[1].value.AsInteger(), 4711);  // idkey
+  EXPECT_EQ(connector.lastParameters[2].value.AsInteger(), 7);     // iddepot
+  EXPECT_EQ(printers.Position(), 0u) << "the ticket must leave the department row where it was";
   EXPECT_TRUE(log.empty()) << log.front();
 }
 
@@ -168,7 +168,7 @@ TEST_P(ShippedTemplates, PreBillShowsLinesAndTotals) {
                        "Lángos fokhagymás, tejfölös 250 г", "1 x 60.00", "60.00", "Сума продажу", "250.00", "Знижка",
                        "19.00", "До сплати", "231.00", "Köszönjük"});
   ASSERT_EQ(connector.lastParameters.size(), 1u);
-  EXPECT_EQ(connector.lastParameters[0].value.asInteger(), 4711);
+  EXPECT_EQ(connector.lastParameters[0].value.AsInteger(), 4711);
 }
 
 TEST_P(ShippedTemplates, ReceiptAddsThePayment) {
@@ -195,13 +195,13 @@ TEST(DamagedTemplates, AreRefusedOrPreparedNeverMore) {
         std::string damaged = variant == 0 ? xml.substr(0, at) : xml;
         if (variant > 0) damaged[at] = "[\"<"[variant - 1];
         Report r;
-        r.addFunction("function GetRes(ResName:String):String");
+        r.AddFunction("function GetRes(ResName:String):String");
         try {
-          r.loadFromText(damaged);
+          r.LoadFromText(damaged);
         } catch (const report::Error&) {
           continue;
         }
-        EXPECT_NO_THROW(r.prepare()) << file << " at " << at << " variant " << variant;
+        EXPECT_NO_THROW(r.Prepare()) << file << " at " << at << " variant " << variant;
       }
     }
   }

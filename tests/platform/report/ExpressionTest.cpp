@@ -15,27 +15,27 @@ namespace {
 class MapContext : public report::EvalContext {
  public:
   std::map<std::string, Value> fields, variables;
-  Value field(const std::string& source, const std::string& name) override {
+  Value Field(const std::string& source, const std::string& name) override {
     auto it = fields.find(source + "." + name);
     if (it == fields.end()) throw report::Error("no field " + source + "." + name);
     return it->second;
   }
-  Value identifier(const std::string& name) override {
+  Value Identifier(const std::string& name) override {
     auto it = variables.find(name);
     if (it == variables.end()) throw report::Error("unknown variable " + name);
     return it->second;
   }
-  Value call(const std::string& name, const std::vector<Value>& args) override {
-    if (auto v = report::callBuiltin(name, args)) return *v;
+  Value Call(const std::string& name, const std::vector<Value>& args) override {
+    if (auto v = report::CallBuiltin(name, args)) return *v;
     throw report::Error("unknown function " + name);
   }
-  Value aggregate(const report::ExprNode&) override { return Value(0); }
+  Value Aggregate(const report::ExprNode&) override { return Value(0); }
 };
 
 TEST(ExpressionTest, EvaluatesTheTemplateSubset) {
   MapContext ctx;
-  ctx.fields["Lines.QUANTITY"] = Value::decimalFromText("2.000");
-  ctx.fields["Lines.SALEPRICE"] = Value::decimalFromText("45.50");
+  ctx.fields["Lines.QUANTITY"] = Value::DecimalFromText("2.000");
+  ctx.fields["Lines.SALEPRICE"] = Value::DecimalFromText("45.50");
   ctx.fields["Lines.TEXT"] = Value("Борщ");
   ctx.fields["Master_print.PRINTERNAME"] = Value("kitchen");
   ctx.variables["IDLANG"] = Value(2);
@@ -61,18 +61,18 @@ TEST(ExpressionTest, EvaluatesTheTemplateSubset) {
       {"123456789012345678901234 > 1", "True"},
       {"7 div -1 + 7 mod -1", "-7"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Expression::parse(c.text).evaluate(ctx).asText(), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Expression::Parse(c.text).Evaluate(ctx).AsText(), c.expected) << c.text;
 }
 
 TEST(ExpressionTest, RejectsWhatIsNoExpression) {
   for (const char* bad : {"", "1 +", "(1", "'open", "Lines.", "a $ b", "SUM()", "IIF(1, 2)", "1 2"})
-    EXPECT_THROW(Expression::parse(bad), report::Error) << bad;
+    EXPECT_THROW(Expression::Parse(bad), report::Error) << bad;
 }
 
 TEST(ExpressionTest, AggregatesNameTheirBand) {
-  auto e = Expression::parse("SUM(<Lines.\"SALEAMOUNT\">, MasterData1) + COUNT(MasterData1) + SUM(1)");
+  auto e = Expression::Parse("SUM(<Lines.\"SALEAMOUNT\">, MasterData1) + COUNT(MasterData1) + SUM(1)");
   std::vector<const report::ExprNode*> found;
-  e.collectAggregates(found);
+  e.CollectAggregates(found);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0]->name, "SUM");
   EXPECT_EQ(found[0]->field, "MasterData1");

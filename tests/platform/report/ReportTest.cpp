@@ -37,10 +37,10 @@ std::string band(const std::string& kind, const std::string& name, double top, c
 // Bill lines of two courses, with the letters thermal printers used to get wrong.
 MemoryDataSource billLines() {
   MemoryDataSource lines("Lines", {"COURSE", "TEXT", "QUANTITY", "SALEAMOUNT"});
-  auto d = [](const char* t) { return Value::decimalFromText(t); };
-  lines.addRow({Value(1), Value("Борщ український"), d("2.000"), d("91.00")});
-  lines.addRow({Value(1), Value("Хліб житній"), d("1.000"), d("9.50")});
-  lines.addRow({Value(2), Value("Gulyásleves tűzdelt őzzel"), d("1.500"), d("120.25")});
+  auto d = [](const char* t) { return Value::DecimalFromText(t); };
+  lines.AddRow({Value(1), Value("Борщ український"), d("2.000"), d("91.00")});
+  lines.AddRow({Value(1), Value("Хліб житній"), d("1.000"), d("9.50")});
+  lines.AddRow({Value(2), Value("Gulyásleves tűzdelt őzzel"), d("1.500"), d("120.25")});
   return lines;
 }
 
@@ -62,7 +62,7 @@ std::string groupedBillTemplate() {
                    "Stretched=\"True\""));
 }
 
-std::string pdfTextOf(Report& r) { return printtest::pdfToText(r.exportPdf()); }
+std::string pdfTextOf(Report& r) { return printtest::pdfToText(r.ExportPdf()); }
 
 // Asserts that the pieces occur in this order.
 void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
@@ -77,27 +77,27 @@ void expectInOrder(const std::string& text, std::initializer_list<const char*> p
 TEST(ReportTest, PrintsGroupsRowsAndTotalsWithCyrillicAndHungarianLetters) {
   Report r;
   auto lines = billLines();
-  r.bindDataSource(lines);
-  r.loadFromText(groupedBillTemplate());
-  ASSERT_TRUE(r.prepare()) << r.lastError();
+  r.BindDataSource(lines);
+  r.LoadFromText(groupedBillTemplate());
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
   expectInOrder(pdfTextOf(r), {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2",
                                "2. Хліб житній x 1", "Разом подача: 100.50", "Подача № 2",
                                "3. Gulyásleves tűzdelt őzzel x 1.5", "Разом подача: 120.25",
                                "Összesen: 220.75", "Tételek: 3"});
-  EXPECT_TRUE(lines.eof()) << "the band walked the bound source";
+  EXPECT_TRUE(lines.Eof()) << "the band walked the bound source";
 }
 
 TEST(ReportTest, PageIsAsWideAsThePaperAndAsTallAsItsContent) {
   auto lines = billLines();
   auto heightFor = [&](double widthMm) {
     Report r;
-    r.bindDataSource(lines);
-    r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+    r.BindDataSource(lines);
+    r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
                              "DataSetName=\"Lines\""),
                         widthMm));
-    EXPECT_TRUE(r.prepare()) << r.lastError();
-    EXPECT_NEAR(r.preparedPages().at(0).width, widthMm * 72 / 25.4, 0.01);
-    return r.preparedPages().at(0).height;
+    EXPECT_TRUE(r.Prepare()) << r.LastError();
+    EXPECT_NEAR(r.PreparedPages().at(0).width, widthMm * 72 / 25.4, 0.01);
+    return r.PreparedPages().at(0).height;
   };
   // Three rows of 20 units (15 pt) and 2 mm margins above and below.
   EXPECT_NEAR(heightFor(56), 3 * 15 + 2 * 2 * 72 / 25.4, 0.01);
@@ -108,16 +108,16 @@ TEST(ReportTest, StretchedTextPushesTheRestDown) {
   MemoryDataSource note("Note", {"TEXT"});
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += "Без цибулі, без часнику. ";
-  note.addRow({Value(longText)});
+  note.AddRow({Value(longText)});
   auto heightFor = [&](bool stretch) {
     Report r;
-    r.bindDataSource(note);
-    r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+    r.BindDataSource(note);
+    r.LoadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
                              memo("Note", "[Note.&quot;TEXT&quot;]", 0, stretch ? "StretchMode=\"smActualHeight\"" : "") +
                                  memo("After", "кінець", 18),
                              "Stretched=\"True\"")));
-    EXPECT_TRUE(r.prepare()) << r.lastError();
-    const auto& p = r.preparedPages().at(0);
+    EXPECT_TRUE(r.Prepare()) << r.LastError();
+    const auto& p = r.PreparedPages().at(0);
     EXPECT_EQ(p.texts.back().text, "кінець");
     EXPECT_GE(p.texts.back().y, p.texts.front().y + p.texts.front().height - 0.01);
     return p.height;
@@ -127,26 +127,26 @@ TEST(ReportTest, StretchedTextPushesTheRestDown) {
 
 TEST(ReportTest, EventsAnswerVariablesAndDeclaredFunctions) {
   Report r;
-  r.addFunction("function GetRes(ResName:String):String", "", "");
-  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
-  r.addFunction("function ColorFilter():String");
+  r.AddFunction("function GetRes(ResName:String):String", "", "");
+  r.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.AddFunction("function ColorFilter():String");
   std::vector<std::string> calls;
-  r.setOnGetValue([](const std::string& name, Value& v) {
+  r.SetOnGetValue([](const std::string& name, Value& v) {
     if (name == "IDLANG") v = 2;
   });
-  r.setOnUserFunction([&](const std::string& name, const std::vector<Value>& args, Value& v) {
+  r.SetOnUserFunction([&](const std::string& name, const std::vector<Value>& args, Value& v) {
     calls.push_back(name + "/" + std::to_string(args.size()));
     if (name == "GetRes") v = "Офіціант";
-    if (name == "GetTableFieldValue") v = args.at(0).asText() + "." + args.at(1).asText();
+    if (name == "GetTableFieldValue") v = args.at(0).AsText() + "." + args.at(1).AsText();
   });
-  r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+  r.LoadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
                            memo("A", "[GetRes('lmb_kas_place')]: [GetTableFieldValue('Doctitle','USERNAME')]", 0) +
                                memo("B", "[Header] [IDLANG] [ColorFilter]|", 20)),
                       80,
                       "<Variables><item Name=\" Group\"/><item Name=\"IDLANG\" Value=\"0\"/>"
                       "<item Name=\"Header\" Value=\"'Рахунок ' + IntToStr(IDLANG)\"/></Variables>"));
-  ASSERT_TRUE(r.prepare()) << r.lastError();
-  const auto& texts = r.preparedPages().at(0).texts;
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
+  const auto& texts = r.PreparedPages().at(0).texts;
   EXPECT_EQ(texts.at(0).text, "Офіціант: Doctitle.USERNAME");
   // The event wins over the template's own IDLANG; a declared function without a value is empty.
   EXPECT_EQ(texts.at(1).text, "Рахунок 2 2 |");
@@ -170,24 +170,24 @@ TEST(ReportTest, WhatCannotBePreparedIsReportedNotThrown) {
   for (const auto& c : cases) {
     Report r;
     auto lines = billLines();
-    r.bindDataSource(lines);
-    r.addFunction("function ColorFilter():String");
+    r.BindDataSource(lines);
+    r.AddFunction("function ColorFilter():String");
     std::vector<std::string> log;
-    r.setLog([&](const std::string& line) { log.push_back(line); });
-    r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10, memo("Bad", c.memoText, 0))));
-    EXPECT_FALSE(r.prepare()) << c.what;
-    EXPECT_NE(r.lastError().find(c.reason), std::string::npos) << c.what << ": " << r.lastError();
+    r.SetLog([&](const std::string& line) { log.push_back(line); });
+    r.LoadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10, memo("Bad", c.memoText, 0))));
+    EXPECT_FALSE(r.Prepare()) << c.what;
+    EXPECT_NE(r.LastError().find(c.reason), std::string::npos) << c.what << ": " << r.LastError();
     ASSERT_EQ(log.size(), 1u) << c.what;
     EXPECT_NE(log[0].find("Bad"), std::string::npos) << log[0];
-    EXPECT_THROW(r.exportPdf(), report::Error) << c.what;
+    EXPECT_THROW(r.ExportPdf(), report::Error) << c.what;
   }
 }
 
 TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
   Report r;
   std::vector<std::string> log;
-  r.setLog([&](const std::string& line) { log.push_back(line); });
-  r.loadFromText(
+  r.SetLog([&](const std::string& line) { log.push_back(line); });
+  r.LoadFromText(
       "<TfrxReport ScriptText.Text=\"begin ShowMessage('x'); end.\"><TfrxDialogPage Name=\"Dialog1\"/>"
       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"40\" Width=\"200\">"
@@ -196,8 +196,8 @@ TEST(ReportTest, UnknownObjectsAreSkippedWithALogLine) {
       memo("Kept", "Kept", 0) +
       "</TfrxReportTitle><TfrxColumnHeader Name=\"Columns1\" Top=\"60\" Height=\"20\"/>"
       "<TfrxMemoView Name=\"Loose\" Text=\"x\"/></TfrxReportPage></TfrxReport>");
-  ASSERT_TRUE(r.prepare()) << r.lastError();
-  ASSERT_EQ(r.preparedPages().at(0).texts.size(), 1u);
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
+  ASSERT_EQ(r.PreparedPages().at(0).texts.size(), 1u);
   std::string all;
   for (const auto& l : log) all += l + "\n";
   for (const char* name : {"TfrxPictureView Logo", "TfrxRichView Rich1", "TfrxDialogPage Dialog1",
@@ -214,27 +214,27 @@ TEST(ReportTest, TemplatesThatCannotBeReadThrowOnLoad) {
   };
   for (const auto& xml : cases) {
     Report r;
-    EXPECT_THROW(r.loadFromText(xml), report::Error) << xml;
-    EXPECT_FALSE(r.loaded());
-    EXPECT_FALSE(r.prepare());
+    EXPECT_THROW(r.LoadFromText(xml), report::Error) << xml;
+    EXPECT_FALSE(r.Loaded());
+    EXPECT_FALSE(r.Prepare());
   }
   Report r;
-  EXPECT_THROW(r.loadFromFile("/nonexistent/POSSale.fr3"), report::Error);
+  EXPECT_THROW(r.LoadFromFile("/nonexistent/POSSale.fr3"), report::Error);
 }
 
 TEST(ReportTest, ABoundSourceOutsideABandStaysOnItsCurrentRow) {
   MemoryDataSource printers("Master_print", {"IDDEPOT", "PRINTERNAME"});
-  printers.addRow({Value(1), Value("kitchen")});
-  printers.addRow({Value(2), Value("bar")});
-  printers.first();
-  printers.next();
+  printers.AddRow({Value(1), Value("kitchen")});
+  printers.AddRow({Value(2), Value("bar")});
+  printers.First();
+  printers.Next();
   Report r;
-  r.bindDataSource(printers);
-  r.loadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
+  r.BindDataSource(printers);
+  r.LoadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
                            memo("P", "[Master_print.&quot;PRINTERNAME&quot;] [Master_print.&quot;IDDEPOT&quot;]", 0))));
-  ASSERT_TRUE(r.prepare()) << r.lastError();
-  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text, "bar 2");
-  EXPECT_EQ(printers.position(), 1u);
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
+  EXPECT_EQ(r.PreparedPages().at(0).texts.at(0).text, "bar 2");
+  EXPECT_EQ(printers.Position(), 1u);
 }
 
 class RecordingConnector : public report::QueryConnector {
@@ -242,13 +242,13 @@ class RecordingConnector : public report::QueryConnector {
   std::string sql;
   std::vector<report::QueryParameterValue> parameters;
   bool fail = false;
-  std::unique_ptr<report::DataSource> openQuery(const std::string& name, const std::string& text,
+  std::unique_ptr<report::DataSource> OpenQuery(const std::string& name, const std::string& text,
                                                 const std::vector<report::QueryParameterValue>& params) override {
     if (fail) throw std::runtime_error("lock conflict on no wait transaction");
     sql = text;
     parameters = params;
     auto rows = std::make_unique<MemoryDataSource>(name, std::vector<std::string>{"TEXT"});
-    rows->addRow({Value("Вареники")});
+    rows->AddRow({Value("Вареники")});
     return rows;
   }
 };
@@ -266,44 +266,44 @@ std::string queryTemplate() {
 TEST(ReportTest, TemplateQueriesRunThroughTheCallersConnector) {
   RecordingConnector connector;
   Report r;
-  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
-  r.setOnUserFunction([](const std::string&, const std::vector<Value>&, Value& v) { v = 4711; });
-  r.setConnector(&connector);
-  r.loadFromText(queryTemplate());
-  ASSERT_TRUE(r.prepare()) << r.lastError();
+  r.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.SetOnUserFunction([](const std::string&, const std::vector<Value>&, Value& v) { v = 4711; });
+  r.SetConnector(&connector);
+  r.LoadFromText(queryTemplate());
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
   EXPECT_EQ(connector.sql, "select TEXT from DEALERSHIP03 where IDINVOICE03 = :IDKEY");
   ASSERT_EQ(connector.parameters.size(), 1u);
   EXPECT_EQ(connector.parameters[0].name, "IDKEY");
-  EXPECT_EQ(connector.parameters[0].value.asInteger(), 4711);
-  EXPECT_EQ(r.preparedPages().at(0).texts.at(0).text, "Вареники");
+  EXPECT_EQ(connector.parameters[0].value.AsInteger(), 4711);
+  EXPECT_EQ(r.PreparedPages().at(0).texts.at(0).text, "Вареники");
 }
 
 TEST(ReportTest, ADatabaseErrorOfAQueryReachesTheCaller) {
   RecordingConnector connector;
   connector.fail = true;
   Report r;
-  r.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
-  r.setConnector(&connector);
-  r.loadFromText(queryTemplate());
-  EXPECT_THROW(r.prepare(), std::runtime_error);
+  r.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  r.SetConnector(&connector);
+  r.LoadFromText(queryTemplate());
+  EXPECT_THROW(r.Prepare(), std::runtime_error);
 
   Report withoutConnector;
-  withoutConnector.addFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
-  withoutConnector.loadFromText(queryTemplate());
-  EXPECT_FALSE(withoutConnector.prepare());
-  EXPECT_NE(withoutConnector.lastError().find("connector"), std::string::npos);
+  withoutConnector.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
+  withoutConnector.LoadFromText(queryTemplate());
+  EXPECT_FALSE(withoutConnector.Prepare());
+  EXPECT_NE(withoutConnector.LastError().find("connector"), std::string::npos);
 }
 
 TEST(ReportTest, RawQueuesGetAnEscPosRasterThatFitsThePrinterHead) {
   for (double widthMm : {56.0, 80.0}) {
     Report r;
     auto lines = billLines();
-    r.bindDataSource(lines);
-    r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+    r.BindDataSource(lines);
+    r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
                              "DataSetName=\"Lines\""),
                         widthMm));
-    ASSERT_TRUE(r.prepare());
-    std::string bytes = r.exportEscPos();
+    ASSERT_TRUE(r.Prepare());
+    std::string bytes = r.ExportEscPos();
     int widthBytes = widthMm < 60 ? 48 : 72;  // 384 or 576 dots
     ASSERT_EQ(bytes.substr(0, 2), "\x1b@");
     ASSERT_EQ(bytes.substr(2, 4), std::string("\x1dv0\0", 4));
@@ -321,10 +321,10 @@ TEST(ReportTest, ReportsInSeveralThreadsGiveTheSameTickets) {
   auto render = [] {
     Report r;
     auto lines = billLines();
-    r.bindDataSource(lines);
-    r.loadFromText(groupedBillTemplate());
-    if (!r.prepare()) return std::string("not prepared: ") + r.lastError();
-    return printtest::pdfToText(r.exportPdf()) + std::to_string(r.exportEscPos().size());
+    r.BindDataSource(lines);
+    r.LoadFromText(groupedBillTemplate());
+    if (!r.Prepare()) return std::string("not prepared: ") + r.LastError();
+    return printtest::pdfToText(r.ExportPdf()) + std::to_string(r.ExportEscPos().size());
   };
   const std::string expected = render();
   std::vector<std::string> results(4);
@@ -340,8 +340,8 @@ TEST(ReportTest, ReportsInSeveralThreadsGiveTheSameTickets) {
 TEST(ReportTest, ChildBandsFollowTheirParentAndOlderTextFormsAreRead) {
   RecordingConnector connector;
   Report r;
-  r.setConnector(&connector);
-  r.loadFromText(
+  r.SetConnector(&connector);
+  r.LoadFromText(
       "<TfrxReport><TfrxDataPage Name=\"Data\">"
       "<TfrxFIBQuery Name=\"Lines\" SQL.Text=\"select TEXT from COMMODITY where IDKEY = :ID\" "
       "Params.ParamData=\"&lt;TfrxParams&gt;&lt;item Name=&quot;ID&quot; DataType=&quot;ftInteger&quot; "
@@ -353,10 +353,10 @@ TEST(ReportTest, ChildBandsFollowTheirParentAndOlderTextFormsAreRead) {
       "<TfrxChild Name=\"Child1\" Top=\"80\" Height=\"20\">"
       "<TfrxMemoView Name=\"Note\" Width=\"200\" Height=\"18\" Text=\"[Format('%2.2f грн, %d шт', [12.5, 3])]\"/>"
       "</TfrxChild></TfrxReportPage></TfrxReport>");
-  ASSERT_TRUE(r.prepare()) << r.lastError();
+  ASSERT_TRUE(r.Prepare()) << r.LastError();
   ASSERT_EQ(connector.parameters.size(), 1u);
-  EXPECT_EQ(connector.parameters[0].value.asInteger(), 42);
-  const auto& texts = r.preparedPages().at(0).texts;
+  EXPECT_EQ(connector.parameters[0].value.AsInteger(), 42);
+  const auto& texts = r.PreparedPages().at(0).texts;
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, "Вареники");
   EXPECT_EQ(texts[1].text, "12.50 грн, 3 шт");
@@ -365,18 +365,18 @@ TEST(ReportTest, ChildBandsFollowTheirParentAndOlderTextFormsAreRead) {
 
 TEST(ReportTest, ALongBillFitsOnTheThermalRaster) {
   MemoryDataSource lines("Lines", {"TEXT"});
-  for (int i = 0; i < 1500; ++i) lines.addRow({Value("Еспресо подвійний № " + std::to_string(i + 1))});
+  for (int i = 0; i < 1500; ++i) lines.AddRow({Value("Еспресо подвійний № " + std::to_string(i + 1))});
   Report r;
-  r.bindDataSource(lines);
-  r.loadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
+  r.BindDataSource(lines);
+  r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
                            "DataSetName=\"Lines\"")));
-  ASSERT_TRUE(r.prepare());
-  auto bitmap = report::renderRaster(r.preparedPages(), 576);
+  ASSERT_TRUE(r.Prepare());
+  auto bitmap = report::RenderRaster(r.PreparedPages(), 576);
   EXPECT_GT(bitmap.height, 32767);  // taller than one cairo image may be
   // The last line is drawn too: black dots near the bottom.
   bool black = false;
   for (int y = bitmap.height - 60; y < bitmap.height && !black; ++y)
-    for (int x = 0; x < bitmap.width && !black; ++x) black = bitmap.black(x, y);
+    for (int x = 0; x < bitmap.width && !black; ++x) black = bitmap.Black(x, y);
   EXPECT_TRUE(black);
 }
 
@@ -392,12 +392,12 @@ TEST(ReportTest, DeclarationsGiveNameAndArity) {
       {"function GenQRCode(Button:String):String", "GenQRCode", 1},
   };
   for (const auto& c : cases) {
-    auto f = report::parseFunctionDeclaration(c.declaration);
+    auto f = report::ParseFunctionDeclaration(c.declaration);
     EXPECT_EQ(f.name, c.name);
     EXPECT_EQ(f.parameterCount, c.count) << c.declaration;
     EXPECT_EQ(f.declaration, c.declaration);
   }
-  EXPECT_THROW(report::parseFunctionDeclaration("nonsense"), report::Error);
+  EXPECT_THROW(report::ParseFunctionDeclaration("nonsense"), report::Error);
 }
 
 }  // namespace
