@@ -10,6 +10,7 @@
 
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
+#include "tests/reportsupport/ReportTestSupport.h"
 #include "tools/printer-listener/PdfText.h"
 #include "tools/printer-listener/PrinterListener.h"
 #include "tools/printer-listener/PrivateCups.h"
@@ -17,6 +18,7 @@
 using report::MemoryDataSource;
 using report::Report;
 using report::Value;
+using reporttest::ExpectInOrder;
 using namespace std::chrono_literals;
 
 namespace {
@@ -97,20 +99,11 @@ class Printing : public ::testing::Test {
   static inline std::unique_ptr<printtest::PrinterListener> pdfPrinter, rawPrinter;
 };
 
-void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
-  std::size_t at = 0;
-  for (const char* p : pieces) {
-    auto found = text.find(p, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
-    at = found + 1;
-  }
-}
-
 TEST_F(Printing, AQueueWithADriverGetsThePdf) {
   printTicket("bill_pdf");
   std::string job = oneJob(*pdfPrinter);
   ASSERT_EQ(job.substr(0, 5), "%PDF-");
-  expectInOrder(printtest::pdfToText(job), {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич",
+  ExpectInOrder(printtest::pdfToText(job), {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич",
                                             "Вареники з вишнею", "3", "135.00", "Gőzgombóc fűszeres", "0.5",
                                             "42.50", "Разом: 177.5"});
   EXPECT_TRUE(rawPrinter->jobs().empty());

@@ -15,22 +15,16 @@
 #include "platform/report/DataSetSource.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/FormatSettings.h"
-#include "tools/printer-listener/PdfText.h"
+#include "tests/reportsupport/ReportTestSupport.h"
 
 using report::Report;
 using report::Value;
 
 namespace {
 
-std::string resource(const std::string& key) {
-  if (strcasecmp(key.c_str(), "lmb_kas_place") == 0) return "Офіціант";
-  if (strcasecmp(key.c_str(), "lmb_d_amount_sale") == 0) return "Сума продажу";
-  if (strcasecmp(key.c_str(), "lmb_f_discount") == 0) return "Знижка";
-  if (strcasecmp(key.c_str(), "lmb_cash_s_pay") == 0) return "До сплати";
-  return "";
-}
+using reporttest::ExpectInOrder;
 
-class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
+class ShippedTemplatesOnTheDatabase : public reporttest::ShippedTemplateTest {
  protected:
   void SetUp() override {
     std::random_device rd;
@@ -70,10 +64,6 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
     tr.Commit();
   }
 
-  std::string path(const char* file) const {
-    return std::string(VELMORA_SOURCE_DIR) + "/reports/POSReports/" + std::to_string(GetParam()) + "/" + file;
-  }
-
   // Bill 5201 (table T-1, seat 1, Марія Шевченко), the kitchen department 10.
   std::string print(const char* file) {
     Report r;
@@ -82,7 +72,7 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
     r.AddFunction("function GetTableFieldValue(ATable:String,AFieldName:String):Variant");
     r.SetOnUserFunction([](const std::string& name, const std::vector<Value>& args, Value& v) {
       std::string what = args.size() > 1 ? args[1].AsText() : args.at(0).AsText();
-      if (name == "GetRes") v = resource(what);
+      if (name == "GetRes") v = reporttest::ResourceText(what);
       if (name == "GetQueryParamValue") v = strcasecmp(what.c_str(), "idkey") == 0 ? 5201 : strcasecmp(what.c_str(), "iddepot") == 0 ? 10 : 1;
       if (name == "GetTableFieldValue") {
         if (strcasecmp(what.c_str(), "IDKEY") == 0) v = 5201;
@@ -94,9 +84,7 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
     report::DatabaseConnector connector(database, &read);
     r.BindDataSource(options);
     r.SetConnector(&connector);
-    r.LoadFromFile(path(file));
-    EXPECT_TRUE(r.Prepare()) << r.LastError();
-    return r.PreparedPages().empty() ? "" : printtest::pdfToText(r.ExportPdf());
+    return PrintedText(r, file);
   }
 
   std::filesystem::path dir;
@@ -106,18 +94,9 @@ class ShippedTemplatesOnTheDatabase : public ::testing::TestWithParam<int> {
   db::DataSet company{&database};
 };
 
-void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
-  std::size_t at = 0;
-  for (const char* p : pieces) {
-    auto found = text.find(p, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
-    at = found + 1;
-  }
-}
-
 TEST_P(ShippedTemplatesOnTheDatabase, KitchenTicketHoldsTheDepartmentsNewLines) {
   std::string text = print("POSService.fr3");
-  expectInOrder(text, {"Замовлення", "Т-1 Місце 1", "Офіціант: Марія Шевченко", "Подача страв № 2",
+  ExpectInOrder(text, {"Замовлення", "Т-1 Місце 1", "Офіціант: Марія Шевченко", "Подача страв № 2",
                        "Túrós csusza", "2", "гостріше"});
   EXPECT_NE(text.find("tepertővel, ű"), std::string::npos) << text;
   EXPECT_EQ(text.find("Капучино"), std::string::npos) << "a bar line on the kitchen ticket";
@@ -125,7 +104,7 @@ TEST_P(ShippedTemplatesOnTheDatabase, KitchenTicketHoldsTheDepartmentsNewLines) 
 
 TEST_P(ShippedTemplatesOnTheDatabase, PreBillHoldsEveryLineAndTheTotal) {
   // Капучино 55, the bill's dessert 75, the dish 2 x 108 after 10 % off.
-  expectInOrder(print("POSSale.fr3"), {"Попередній рахунок", "Т-1 Місце 1", "Марія Шевченко", "Капучино",
+  ExpectInOrder(print("POSSale.fr3"), {"Попередній рахунок", "Т-1 Місце 1", "Марія Шевченко", "Капучино",
                                        "1 x 55.00", "Túrós csusza", "2 x 108.00", "216.00", "Сума продажу", "370.00",
                                        "Знижка", "24.00", "До сплати", "346.00"});
 }
@@ -158,7 +137,7 @@ TEST_P(ShippedTemplatesOnTheDatabase, DataSetsAreReadWhereTheyStand) {
   EXPECT_EQ(printers.RecNo(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplatesOnTheDatabase, ::testing::Values(56, 80),
-                         [](const auto& info) { return std::to_string(info.param) + "mm"; });
+INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplatesOnTheDatabase, reporttest::PaperWidths(),
+                         reporttest::PaperWidthName);
 
 }  // namespace

@@ -8,12 +8,11 @@
 
 #include <fstream>
 #include <iterator>
-#include <map>
 
 #include "appcore/ReportPrinting.h"
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/Report.h"
-#include "tools/printer-listener/PdfText.h"
+#include "tests/reportsupport/ReportTestSupport.h"
 
 using report::MemoryDataSource;
 using report::Report;
@@ -21,11 +20,7 @@ using report::Value;
 
 namespace {
 
-const std::map<std::string, std::string> kResources = {
-    {"LMB_KAS_PLACE", "Офіціант"},        {"VEL_PAY_TYPE", "Тип оплати"},  {"LMB_D_AMOUNT_SALE", "Сума продажу"},
-    {"LMB_CASH_S_PAY", "До сплати"},      {"LMB_CASH_S_BACK", "Решта"},    {"VRA_DOCLIST_2", "Оплата"},
-    {"LMB_F_DISCOUNT", "Знижка"},
-};
+using reporttest::ExpectInOrder;
 
 std::string upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -67,7 +62,7 @@ class MemoryConnector : public report::QueryConnector {
   }
 };
 
-class ShippedTemplates : public ::testing::TestWithParam<int> {
+class ShippedTemplates : public reporttest::ShippedTemplateTest {
  protected:
   ShippedTemplates()
       : company("frxOptions", {"IDKEY", "TEXT", "ADRES", "OP16"}),
@@ -86,10 +81,6 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
     slave.First();
   }
 
-  std::string path(const char* file) const {
-    return std::string(VELMORA_SOURCE_DIR) + "/reports/POSReports/" + std::to_string(GetParam()) + "/" + file;
-  }
-
   // Prepares one shipped template and returns the text of its PDF.
   std::string print(const char* file) {
     std::unique_ptr<Report> report = CreateReport();
@@ -104,17 +95,12 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
     r.BindDataSource(company);
     r.BindDataSource(printers);
     r.SetConnector(&connector);
-    r.LoadFromFile(path(file));
-    EXPECT_TRUE(r.Prepare()) << file << ": " << r.LastError();
-    if (r.PreparedPages().empty()) return {};
-    EXPECT_NEAR(r.PreparedPages()[0].width, GetParam() * 72 / 25.4, 0.01);
-    return printtest::pdfToText(r.ExportPdf());
+    return PrintedText(r, file);
   }
 
   void answer(const std::string& name, const std::vector<Value>& args, Value& v) {
     if (name == "GETRES") {
-      auto it = kResources.find(upper(args.at(0).AsText()));
-      v = it == kResources.end() ? "" : it->second;
+      v = reporttest::ResourceText(args.at(0).AsText());
     } else if (name == "GETTABLEFIELDVALUE") {
       std::string table = args.at(0).AsText();
       if (table == "Doctitle") v = doctitle.FieldValue(args.at(1).AsText());
@@ -130,18 +116,9 @@ class ShippedTemplates : public ::testing::TestWithParam<int> {
   std::vector<std::string> log;
 };
 
-void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
-  std::size_t at = 0;
-  for (const char* p : pieces) {
-    auto found = text.find(p, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
-    at = found + 1;
-  }
-}
-
 TEST_P(ShippedTemplates, KitchenTicketShowsTableWaiterCoursesAndQuantities) {
   std::string text = print("POSService.fr3");
-  expectInOrder(text, {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Подача страв № 1",
+  ExpectInOrder(text, {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Подача страв № 1",
                        "Салат «Єгипетський»", "1", "без цибулі", "Töltött káposzta", "2", "Подача страв № 2",
                        "Ґалушки", "0.5"});
   ASSERT_EQ(connector.lastParameters.size(), 3u);
@@ -153,17 +130,17 @@ TEST_P(ShippedTemplates, KitchenTicketShowsTableWaiterCoursesAndQuantities) {
 }
 
 TEST_P(ShippedTemplates, CancelledBillTicketListsTheLines) {
-  expectInOrder(print("POSCancelBill.fr3"), {"Стіл 5 Місце 2", "Салат «Єгипетський»", "Ґалушки"});
+  ExpectInOrder(print("POSCancelBill.fr3"), {"Стіл 5 Місце 2", "Салат «Єгипетський»", "Ґалушки"});
 }
 
 TEST_P(ShippedTemplates, CancelledLineTicketShowsTheOneLine) {
-  expectInOrder(print("POSCancel.fr3"),
+  ExpectInOrder(print("POSCancel.fr3"),
                 {"Скасування", "замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Ґалушки", "-1", "помилка"});
 }
 
 TEST_P(ShippedTemplates, PreBillShowsLinesAndTotals) {
   std::string text = print("POSSale.fr3");
-  expectInOrder(text, {"Кафе «Ґражда»", "Ференца Ракоці", "Попередній рахунок", "Стіл 5 Місце 2",
+  ExpectInOrder(text, {"Кафе «Ґражда»", "Ференца Ракоці", "Попередній рахунок", "Стіл 5 Місце 2",
                        "Офіціант: Ганна Їжакевич", "A-0042", "Борщ з пампушками", "2 x 85.50", "171.00",
                        "Lángos fokhagymás, tejfölös 250 г", "1 x 60.00", "60.00", "Сума продажу", "250.00", "Знижка",
                        "19.00", "До сплати", "231.00", "Köszönjük"});
@@ -172,12 +149,11 @@ TEST_P(ShippedTemplates, PreBillShowsLinesAndTotals) {
 }
 
 TEST_P(ShippedTemplates, ReceiptAddsThePayment) {
-  expectInOrder(print("Sale.fr3"), {"Чек", "Борщ з пампушками", "До сплати", "231.00", "Тип оплати: Готівка",
+  ExpectInOrder(print("Sale.fr3"), {"Чек", "Борщ з пампушками", "До сплати", "231.00", "Тип оплати: Готівка",
                                     "Оплата", "300.00", "Решта", "69.00"});
 }
 
-INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplates, ::testing::Values(56, 80),
-                         [](const auto& info) { return std::to_string(info.param) + "mm"; });
+INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplates, reporttest::PaperWidths(), reporttest::PaperWidthName);
 
 }  // namespace
 
@@ -186,8 +162,10 @@ namespace {
 // Cut short or with a byte changed, a template is refused or prepared, but
 // nothing else happens (no other exception, no crash).
 TEST(DamagedTemplates, AreRefusedOrPreparedNeverMore) {
-  for (const char* file : {"POSSale.fr3", "Sale.fr3", "POSService.fr3", "POSCancel.fr3", "POSCancelBill.fr3"}) {
-    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/reports/POSReports/56/" + file);
+  const std::vector<std::string> files = reporttest::ShippedTemplateFiles(56);
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    std::ifstream in(reporttest::ShippedTemplatePath(56, file));
     std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(xml.empty()) << file;
     for (std::size_t at = 0; at < xml.size(); at += 61) {

@@ -8,11 +8,12 @@
 #include "platform/report/MemoryDataSource.h"
 #include "platform/report/PageRenderer.h"
 #include "platform/report/Report.h"
-#include "tools/printer-listener/PdfText.h"
+#include "tests/reportsupport/ReportTestSupport.h"
 
 using report::MemoryDataSource;
 using report::Report;
 using report::Value;
+using reporttest::ExpectInOrder;
 
 namespace {
 
@@ -62,25 +63,13 @@ std::string groupedBillTemplate() {
                    "Stretched=\"True\""));
 }
 
-std::string pdfTextOf(Report& r) { return printtest::pdfToText(r.ExportPdf()); }
-
-// Asserts that the pieces occur in this order.
-void expectInOrder(const std::string& text, std::initializer_list<const char*> pieces) {
-  std::size_t at = 0;
-  for (const char* p : pieces) {
-    auto found = text.find(p, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << p << "\nin:\n" << text;
-    at = found + 1;
-  }
-}
-
 TEST(ReportTest, PrintsGroupsRowsAndTotalsWithCyrillicAndHungarianLetters) {
   Report r;
   auto lines = billLines();
   r.BindDataSource(lines);
   r.LoadFromText(groupedBillTemplate());
   ASSERT_TRUE(r.Prepare()) << r.LastError();
-  expectInOrder(pdfTextOf(r), {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2",
+  ExpectInOrder(reporttest::PdfText(r), {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2",
                                "2. Хліб житній x 1", "Разом подача: 100.50", "Подача № 2",
                                "3. Gulyásleves tűzdelt őzzel x 1.5", "Разом подача: 120.25",
                                "Összesen: 220.75", "Tételek: 3"});
@@ -324,7 +313,7 @@ TEST(ReportTest, ReportsInSeveralThreadsGiveTheSameTickets) {
     r.BindDataSource(lines);
     r.LoadFromText(groupedBillTemplate());
     if (!r.Prepare()) return std::string("not prepared: ") + r.LastError();
-    return printtest::pdfToText(r.ExportPdf()) + std::to_string(r.ExportEscPos().size());
+    return reporttest::PdfText(r) + std::to_string(r.ExportEscPos().size());
   };
   const std::string expected = render();
   std::vector<std::string> results(4);
