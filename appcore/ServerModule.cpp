@@ -1,5 +1,6 @@
 #include "appcore/ServerModule.h"
 
+#include "appcore/LangText.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Log.h"
@@ -89,4 +90,14 @@ void TUniServerModule::UniGUIServerModuleCreate(webui::ServerModule&) {
   const rtl::IniFile ini(rtl::IniFileName());
   Port = ini.ReadInteger("POS Setting", "Port", 8077);
   SessionTimeout = ini.ReadInteger("POS Setting", "SessionTimeout", 600000);
+
+  // Sessions start only when a browser joins; one address may hold this many.
+  const int perAddress = ini.ReadInteger("Limits", "SessionsPerAddress", 0);
+  if (perAddress > 0) Limits.sessionsPerAddress = static_cast<std::size_t>(perAddress);
+  OnSessionLimitText = [](const webui::Cookies& cookies) {
+    // The language as the session start reads it from the same cookie.
+    const std::string lang = cookies.Value("_Lang");
+    const LangSession session{.lang = lang.empty() ? 1 : rtl::ParseWholeNumber(lang).value_or(0)};
+    return LangText(session, "toomanysessions");
+  };
 }

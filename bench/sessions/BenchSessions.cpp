@@ -64,6 +64,7 @@ int Serve(int port) {
   server.Port = port;
   server.BindAddress = "127.0.0.1";
   server.Limits.maxSessions = 100000;
+  server.Limits.sessionsPerAddress = 100000;  // every device joins from loopback
   server.Limits.ioThreads = 4;
   server.Classes.mainForm = [] { return std::make_unique<TBenchForm>(); };
   server.Classes.mainFormType = typeid(TBenchForm);
@@ -87,11 +88,6 @@ struct Stats {
   std::atomic<int> failures{0};
 };
 
-std::string SessionOf(const std::string& page) {
-  auto p = page.find("\"session\":\"");
-  return p == std::string::npos ? std::string() : page.substr(p + 11, 32);
-}
-
 std::string ButtonId(const std::string& batch) {
   auto p = batch.find("\"name\":\"BTap\"");
   if (p == std::string::npos) return {};
@@ -107,18 +103,12 @@ asio::awaitable<std::string> ReadText(Device& d) {
 
 asio::awaitable<void> Open(Device& d, tcp::endpoint server, Stats& stats) {
   try {
-    beast::tcp_stream http(co_await asio::this_coro::executor);
-    co_await http.async_connect(server, asio::use_awaitable);
-    http::request<http::empty_body> req(http::verb::get, "/", 11);
-    req.set(http::field::host, "localhost");
-    req.set(http::field::user_agent, "bench (Android 13; Mobile)");
-    co_await http::async_write(http, req, asio::use_awaitable);
-    beast::flat_buffer buf;
-    http::response<http::string_body> res;
-    co_await http::async_read(http, buf, res, asio::use_awaitable);
-    std::string id = SessionOf(res.body());
     co_await beast::get_lowest_layer(d.ws).async_connect(server, asio::use_awaitable);
-    co_await d.ws.async_handshake("localhost", "/ws?session=" + id, asio::use_awaitable);
+    d.ws.set_option(websocket::stream_base::decorator([](websocket::request_type& r) {
+      r.set(http::field::user_agent, "bench (Android 13; Mobile)");
+    }));
+    // The session starts with the WebSocket; its first message names it.
+    co_await d.ws.async_handshake("localhost", "/ws?session=&tab=", asio::use_awaitable);
     while (d.button.empty()) d.button = ButtonId(co_await ReadText(d));
   } catch (const std::exception&) {
     ++stats.failures;

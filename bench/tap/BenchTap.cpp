@@ -134,7 +134,9 @@ Server StartServer(const fs::path& folder, const std::string& database) {
                                              "[POS Setting]\nPort="
                                           << s.port
                                           << "\nSessionTimeout=3600000\nVel_terminal_name=kassa 1\nPOS_IDDepot=1\n"
-                                             "POSLumboVelmora=velmora\nShowDialog=0\n";
+                                             "POSLumboVelmora=velmora\nShowDialog=0\n"
+                                             // every simulated waiter joins from loopback
+                                             "[Limits]\nSessionsPerAddress=100000\n";
   s.pid = fork();
   if (s.pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);

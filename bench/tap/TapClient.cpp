@@ -136,17 +136,6 @@ std::string Screen::Cell(const std::string& id, int row, int column) const {
 
 // ---- the device ----------------------------------------------------------------
 
-namespace {
-
-std::string SessionOf(const std::string& page) {
-  auto p = page.find("\"session\":\"");
-  if (p == std::string::npos) return {};
-  p += 11;
-  return page.substr(p, page.find('"', p) - p);
-}
-
-}  // namespace
-
 asio::awaitable<nlohmann::json> Device::Read() {
   beast::flat_buffer buf;
   co_await ws_.async_read(buf, asio::use_awaitable);
@@ -154,24 +143,12 @@ asio::awaitable<nlohmann::json> Device::Read() {
 }
 
 asio::awaitable<void> Device::Join(tcp::endpoint server) {
-  beast::tcp_stream page(co_await asio::this_coro::executor);
-  co_await page.async_connect(server, asio::use_awaitable);
-  http::request<http::empty_body> req(http::verb::get, "/", 11);
-  req.set(http::field::host, "localhost");
-  req.set(http::field::user_agent, "Mozilla/5.0 (Linux; Android 13; Mobile) bench_tap");
-  co_await http::async_write(page, req, asio::use_awaitable);
-  beast::flat_buffer buf;
-  http::response<http::string_body> res;
-  co_await http::async_read(page, buf, res, asio::use_awaitable);
-  const std::string session = SessionOf(res.body());
-  beast::error_code ignored;
-  page.socket().shutdown(tcp::socket::shutdown_both, ignored);
-
   co_await beast::get_lowest_layer(ws_).async_connect(server, asio::use_awaitable);
   ws_.set_option(beast::websocket::stream_base::decorator([](beast::websocket::request_type& r) {
     r.set(http::field::user_agent, "Mozilla/5.0 (Linux; Android 13; Mobile) bench_tap");
   }));
-  co_await ws_.async_handshake("localhost", "/ws?session=" + session, asio::use_awaitable);
+  // The session starts with the WebSocket, as a page's runtime joins.
+  co_await ws_.async_handshake("localhost", "/ws?session=&tab=", asio::use_awaitable);
   ws_.read_message_max(64 << 20);
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (screen.Find("mPassword").empty()) {

@@ -1,4 +1,4 @@
-// What the framework learns about a client from its first request.
+// What the framework learns about a client from the request that joins it.
 #pragma once
 
 #include <string>
@@ -13,6 +13,9 @@ struct ClientInfo {
   BrowserType browser = BrowserType::Unknown;
   std::string remoteAddress;
   std::string userAgent;
+  // The browser tab's own random id: only that tab may take the session
+  // over again (after a reload or a lost connection).
+  std::string tab;
 };
 
 // Detects platforms and browser from a User-Agent header.

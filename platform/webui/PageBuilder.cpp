@@ -52,9 +52,8 @@ std::string Head(const ServerModule& s) {
 
 }  // namespace
 
-std::string BuildPage(const ServerModule& s, const std::string& sessionId, const RuntimeFiles& runtime) {
+std::string BuildPage(const ServerModule& s, const RuntimeFiles& runtime) {
   nlohmann::json start = {
-      {"session", sessionId},
       {"ajaxTimeout", s.AjaxTimeout},
       {"locale", s.ExtLocale},
       {"messages",
@@ -80,10 +79,6 @@ std::string BuildPage(const ServerModule& s, const std::string& sessionId, const
          "<script type=\"module\" src=\"" + base + rtl::HtmlEscape(entry) + "\"></script>\n"
          "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
          rtl::HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
-}
-
-std::string BuildMessagePage(const ServerModule& s, const std::string& text) {
-  return Head(s) + "</head>\n<body><p>" + rtl::HtmlEscape(text) + "</p></body>\n</html>\n";
 }
 
 }  // namespace webui

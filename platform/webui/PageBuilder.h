@@ -1,5 +1,6 @@
-// The HTML page that starts a session in the browser: title, meta tags,
-// the server's style rules, the runtime and the session's start data.
+// The HTML page that runs the browser runtime: title, meta tags, the
+// server's style rules, the runtime and its texts. The same for every
+// browser; the runtime joins a session over the WebSocket.
 #pragma once
 
 #include <string>
@@ -9,8 +10,6 @@
 
 namespace webui {
 
-std::string BuildPage(const ServerModule& server, const std::string& sessionId, const RuntimeFiles& runtime);
-// A short page with one message (server full, errors).
-std::string BuildMessagePage(const ServerModule& server, const std::string& text);
+std::string BuildPage(const ServerModule& server, const RuntimeFiles& runtime);
 
 }  // namespace webui

@@ -41,13 +41,17 @@ HttpReply NotFound() {
   return r;
 }
 
-HttpReply StartSession(const ServerModule& server, SessionManager& sessions, const RuntimeFiles& runtime,
-                       const HttpRequestInfo& req) {
-  ClientInfo client = DetectClient(req.userAgent);
-  client.remoteAddress = req.remoteAddress;
-  auto session = sessions.Create(std::move(client), req.cookie);
-  if (!session) return Page(503, BuildMessagePage(server, server.ServerMessages.serverUnavailable));
-  return Page(200, BuildPage(server, session->Id(), runtime));
+// Refuses a WebSocket with a text the browser shows, then closes it.
+void Refuse(WsConnection& conn, const char* type, const std::string& text) {
+  conn.Send(nlohmann::json{{"t", type}, {"text", text}}.dump());
+  conn.Close(type);
+}
+
+std::string SessionLimitText(const ServerModule& server, const HttpRequestInfo& req) {
+  if (!server.OnSessionLimitText) return "Too many sessions from this device";
+  Cookies cookies;
+  cookies.Load(req.cookie);
+  return server.OnSessionLimitText(cookies);
 }
 
 void Bind(std::shared_ptr<Session> session, const std::shared_ptr<WsConnection>& conn) {
@@ -93,10 +97,10 @@ RuntimeFiles MobileRuntime(const ServerModule& server) {
   return DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js");
 }
 
-HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions, const StaticFiles& files,
-                        const RuntimeFiles& runtime, const HttpRequestInfo& req) {
+HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, const RuntimeFiles& runtime,
+                        const HttpRequestInfo& req) {
   auto path = SanitisePath(req.target);
-  if (path && (*path == "/" || *path == "/index.html")) return StartSession(server, sessions, runtime, req);
+  if (path && (*path == "/" || *path == "/index.html")) return Page(200, BuildPage(server, runtime));
   if (path && *path == "/favicon.ico" && !server.Favicon.empty()) {
     HttpReply r;
     r.contentType = "image/x-icon";
@@ -118,16 +122,31 @@ HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions, co
 
 void JoinSocket(const ServerModule& server, SessionManager& sessions,
                 std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
-  std::string id = QueryValue(req.target, "session");
-  std::shared_ptr<Session> session = LooksLikeSessionId(id) ? sessions.Find(id) : nullptr;
-  // A session belongs to the address that opened it.
-  if (session && session->Client().remoteAddress != req.remoteAddress) session = nullptr;
+  const std::string id = QueryValue(req.target, "session");
+  std::string tab = QueryValue(req.target, "tab");
+  if (!LooksLikeSessionId(tab)) tab.clear();
   conn->Start();
-  if (!session) {
-    conn->Send(nlohmann::json{{"t", "invalid"}, {"text", server.ServerMessages.invalidSessionMessage}}.dump());
-    conn->Close("invalid session");
-    return;
+  std::shared_ptr<Session> session =
+      LooksLikeSessionId(id) ? sessions.Rejoin(id, req.remoteAddress, tab) : nullptr;
+  if (!session && QueryValue(req.target, "resume") == "1") {
+    // A page that lost its connection finds its session gone: under another
+    // run of the server it was ended by the restart, else it timed out.
+    if (QueryValue(req.target, "instance") != sessions.Instance())
+      return Refuse(*conn, "ended", server.ServerMessages.terminateMessage);
+    return Refuse(*conn, "invalid", server.ServerMessages.invalidSessionMessage);
   }
+  if (!session) {
+    // A page that starts (or reloads without a live session) gets a new one.
+    ClientInfo client = DetectClient(req.userAgent);
+    client.remoteAddress = req.remoteAddress;
+    client.tab = tab;
+    auto created = sessions.Create(std::move(client), req.cookie);
+    if (created.refusal == Refusal::AddressFull)
+      return Refuse(*conn, "invalid", SessionLimitText(server, req));
+    if (!created.session) return Refuse(*conn, "invalid", server.ServerMessages.serverUnavailable);
+    session = std::move(created.session);
+  }
+  conn->Send(nlohmann::json{{"t", "session"}, {"id", session->Id()}, {"instance", sessions.Instance()}}.dump());
   Bind(std::move(session), conn);
 }
 

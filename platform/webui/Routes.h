@@ -1,5 +1,5 @@
-// What the server answers: the start page (a new session), the framework's
-// files, and WebSockets joined to their sessions. Kept apart from the server
+// What the server answers: the start page, the framework's files, and
+// WebSockets that join a session (a new one, or the tab's own again). Kept apart from the server
 // module (configuration and life cycle) and from the transport.
 #pragma once
 
@@ -20,11 +20,16 @@ StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runti
 // The browser runtime in UniMobileRoot.
 RuntimeFiles MobileRuntime(const ServerModule& server);
 
-HttpReply AnswerRequest(const ServerModule& server, SessionManager& sessions, const StaticFiles& files,
-                        const RuntimeFiles& runtime, const HttpRequestInfo& req);
+// The start page and static files; no request here starts a session.
+HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, const RuntimeFiles& runtime,
+                        const HttpRequestInfo& req);
 
-// Joins a WebSocket to the session its URL names; an unknown session, or one
-// opened from another address, gets the invalid-session text and is closed.
+// Joins a WebSocket ("/ws?session=&tab=[&resume=1&instance=]") to a session:
+// the one its URL names when the address and the tab are the ones that
+// opened it, else a new one; the browser first hears
+// {"t":"session","id","instance"}. A reconnect ("resume") whose session is
+// gone gets the invalid-session text, or the terminate text when the
+// server was restarted meanwhile, and is closed.
 void JoinSocket(const ServerModule& server, SessionManager& sessions,
                 std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req);
 

@@ -71,13 +71,13 @@ void ServerModule::Start() {
   Classes.timeoutMessage = ServerMessages.invalidSessionMessage;
   sessions_ = std::make_unique<SessionManager>(
       Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
-      Limits.maxSessions);
+      Limits.maxSessions, Limits.sessionsPerAddress);
 
   auto runtime = std::make_shared<const RuntimeFiles>(MobileRuntime(*this));
   auto files = std::make_shared<const StaticFiles>(FrameworkFiles(*this, *runtime));
   HttpHandlers handlers;
   handlers.onRequest = [this, files, runtime](const HttpRequestInfo& req) {
-    return AnswerRequest(*this, *sessions_, *files, *runtime, req);
+    return AnswerRequest(*this, *files, *runtime, req);
   };
   handlers.onSocket = [this](std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
     JoinSocket(*this, *sessions_, std::move(conn), req);

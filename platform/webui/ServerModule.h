@@ -48,6 +48,9 @@ struct ServerLimits {
   std::size_t maxMessageBytes = 64 * 1024;
   int readTimeoutSeconds = 30;
   std::size_t maxSessions = 5000;
+  // Sessions one remote address may hold: a tablet needs one (a reload
+  // rejoins it); a few hundred behind one router or proxy still fit.
+  std::size_t sessionsPerAddress = 100;
   int ioThreads = 2;
 };
 
@@ -83,6 +86,10 @@ class ServerModule {
   std::string BindAddress;      // empty: every address
 
   std::function<void(ServerModule& sender)> OnBeforeInit, OnCreate;
+  // Words the refusal of a new session to an address that holds
+  // Limits.sessionsPerAddress, in the language the browser's cookies choose
+  // (any I/O thread calls it). Unset: an English text.
+  std::function<std::string(const Cookies& browserCookies)> OnSessionLimitText;
 
   // Runs the construction order; throws webui::Error when it cannot listen.
   void Start();

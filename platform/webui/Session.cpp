@@ -83,13 +83,19 @@ std::chrono::steady_clock::time_point Session::LastContact() const {
 }
 
 void Session::Connect(std::uint64_t connection, Sink sink, std::function<void()> closer) {
+  Sink previousSink;
   std::function<void()> previous;
   {
     std::lock_guard lock(sinkMutex_);
-    sink_ = std::move(sink);
+    previousSink = std::exchange(sink_, std::move(sink));
     previous = std::exchange(closer_, std::move(closer));
     connection_ = connection;
+    disconnectedAt_ = 0;
   }
+  // A page only ever holds one connection, so the one replaced belongs to
+  // another page (a stale socket or a copy of the tab): it stops rather
+  // than reconnect and take the session back.
+  if (previousSink) previousSink(nlohmann::json{{"t", "ended"}, {"text", classes_.terminateMessage}}.dump());
   if (previous) previous();
   fullResend_ = true;
   Touch();
@@ -102,6 +108,13 @@ void Session::Disconnect(std::uint64_t connection) {
   sink_ = nullptr;
   closer_ = nullptr;
   connection_ = 0;
+  disconnectedAt_ = NowMs();
+}
+
+std::optional<std::chrono::steady_clock::time_point> Session::DisconnectedSince() const {
+  std::lock_guard lock(sinkMutex_);
+  if (disconnectedAt_ == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(std::chrono::milliseconds(disconnectedAt_));
 }
 
 bool Session::IsCurrentConnection(std::uint64_t connection) const {

@@ -95,10 +95,14 @@ class Session {
   void Touch();
   std::chrono::steady_clock::time_point LastContact() const;
   // A browser (re)connects: the whole screen goes to it at the next flush.
-  // A connection it replaces is closed through its closer.
+  // A connection it replaces hears that the session went elsewhere and is
+  // closed through its closer.
   void Connect(std::uint64_t connection, Sink sink, std::function<void()> closer = {});
   void Disconnect(std::uint64_t connection);
   bool Connected() const;
+  // When the last connection was lost; nothing while one is open or before
+  // the first.
+  std::optional<std::chrono::steady_clock::time_point> DisconnectedSince() const;
   bool IsCurrentConnection(std::uint64_t connection) const;
 
   // --- session thread -----------------------------------------------------
@@ -192,6 +196,7 @@ class Session {
   Sink sink_;
   std::function<void()> closer_;
   std::uint64_t connection_ = 0;
+  std::int64_t disconnectedAt_ = 0;  // ms; 0 while connected or never
   std::atomic<bool> fullResend_{false};
 
   std::unique_ptr<MainModule> main_;

@@ -3,27 +3,37 @@
 #include <sys/random.h>
 
 #include <cctype>
+#include <cerrno>
+#include <vector>
 
 #include "platform/webui/Error.h"
 
 namespace webui {
 
-std::string NewSessionId() {
-  unsigned char bytes[16];
+std::string RandomHex(std::size_t count) {
+  std::vector<unsigned char> bytes(count);
   std::size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0) throw Error("no random numbers for a session id");
+  while (got < count) {
+    ssize_t n = getrandom(bytes.data() + got, count - got, 0);
+    if (n < 0) {
+      // A signal that arrives while the pool is read interrupts the call;
+      // it is no reason to refuse a session.
+      if (errno == EINTR) continue;
+      throw Error("no random numbers for a session id");
+    }
     got += static_cast<std::size_t>(n);
   }
   static const char* hex = "0123456789abcdef";
-  std::string id;
+  std::string text;
+  text.reserve(count * 2);
   for (unsigned char b : bytes) {
-    id += hex[b >> 4];
-    id += hex[b & 15];
+    text += hex[b >> 4];
+    text += hex[b & 15];
   }
-  return id;
+  return text;
 }
+
+std::string NewSessionId() { return RandomHex(16); }
 
 bool LooksLikeSessionId(std::string_view text) {
   if (text.size() != 32) return false;

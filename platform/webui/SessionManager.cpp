@@ -9,24 +9,48 @@
 namespace webui {
 
 SessionManager::SessionManager(SessionClasses classes, std::chrono::milliseconds timeout,
-                               std::size_t maxSessions)
-    : classes_(std::move(classes)), timeout_(timeout), maxSessions_(maxSessions) {
+                               std::size_t maxSessions, std::size_t perAddress)
+    : classes_(std::move(classes)),
+      timeout_(timeout),
+      maxSessions_(maxSessions),
+      perAddress_(perAddress),
+      instance_(RandomHex(8)) {
   reaper_ = std::thread([this] { Reap(); });
 }
 
 SessionManager::~SessionManager() { StopAll(); }
 
-std::shared_ptr<Session> SessionManager::Create(ClientInfo client, std::string cookieHeader) {
+SessionManager::Created SessionManager::Create(ClientInfo client, std::string cookieHeader) {
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || sessions_.size() >= maxSessions_) return nullptr;
+    if (stopping_ || sessions_.size() >= maxSessions_) return {nullptr, Refusal::ServerFull};
+    if (!RoomFor(client.remoteAddress)) return {nullptr, Refusal::AddressFull};
     std::string id = NewSessionId();
     session = std::make_shared<Session>(id, classes_, std::move(client), std::move(cookieHeader));
     sessions_[id] = session;
   }
   session->Start();
-  return session;
+  return {session, Refusal::None};
+}
+
+bool SessionManager::RoomFor(const std::string& address) {
+  std::size_t held = 0;
+  Session* stalest = nullptr;
+  std::chrono::steady_clock::time_point stalestSince{};
+  for (const auto& [id, s] : sessions_) {
+    if (s->Client().remoteAddress != address || s->EndRequested() != EndReason::None) continue;
+    ++held;
+    auto since = s->DisconnectedSince();
+    if (since && (!stalest || *since < stalestSince)) {
+      stalest = s.get();
+      stalestSince = *since;
+    }
+  }
+  if (held < perAddress_) return true;
+  if (!stalest || held > perAddress_) return false;
+  stalest->RequestEnd(EndReason::Terminated);
+  return true;
 }
 
 std::shared_ptr<Session> SessionManager::Find(const std::string& id) const {
@@ -34,6 +58,14 @@ std::shared_ptr<Session> SessionManager::Find(const std::string& id) const {
   auto it = sessions_.find(id);
   if (it == sessions_.end() || it->second->EndRequested() != EndReason::None) return nullptr;
   return it->second;
+}
+
+std::shared_ptr<Session> SessionManager::Rejoin(const std::string& id, const std::string& address,
+                                                const std::string& tab) const {
+  auto session = Find(id);
+  if (!session || session->Client().remoteAddress != address || tab.empty() || session->Client().tab != tab)
+    return nullptr;
+  return session;
 }
 
 std::size_t SessionManager::Count() const {

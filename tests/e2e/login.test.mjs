@@ -95,9 +95,9 @@ test('rights and the cash shift guard the restaurant screens', { timeout: 60000 
 
 test('two devices at once keep their own sessions and languages', { timeout: 60000 }, async () => {
   const app = await server();
-  const hungarian = await openPage(env.browser, app.url, tablet);
-  await hungarian.context().addCookies([{ name: '_lang', value: '2', url: app.url }]);
-  await hungarian.reload();
+  const hungarian = await openPage(env.browser, app.url, tablet, {
+    prepare: (context) => context.addCookies([{ name: '_lang', value: '2', url: app.url }]),
+  });
   const ukrainian = await openPage(env.browser, app.url, phone);
   await until(async () => (await text(hungarian, 'BLogin')) === 'Login', 'Hungarian sign-in button');
   await until(async () => (await text(ukrainian, 'BLogin')) === 'Вхід', 'Ukrainian sign-in button');

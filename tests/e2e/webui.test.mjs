@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, control, phone, tablet } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, control, phone, tablet, freePort } from './harness.mjs';
 
 let app;
 let browser;
@@ -229,6 +229,17 @@ test('saving the theme writes the cookie and restarts the session', { timeout: 6
   await page.context().close();
 });
 
+// The page says why its session ended; its button starts a new session.
+async function endedThenNewSession(page, message) {
+  await page.waitForSelector('.wu-overlay:not([hidden]) ion-button', { timeout: 15000 });
+  assert.match(await page.locator('.wu-overlay').innerText(), message);
+  const reloaded = page.waitForEvent('load');
+  await page.locator('.wu-overlay ion-button').click();
+  await reloaded;
+  await page.waitForSelector('.wu-form.wu-top [data-name="mPassword"]');
+  await page.context().close();
+}
+
 test('an untouched page times out and starts a new session on request', { timeout: 60000 }, async () => {
   const short = await startProgram({
     program: 'webui_demo',
@@ -236,14 +247,25 @@ test('an untouched page times out and starts a new session on request', { timeou
   });
   try {
     const page = await openPage(browser, short.url, phone);
-    await page.waitForSelector('.wu-overlay:not([hidden])', { timeout: 15000 });
-    assert.match(await page.locator('.wu-overlay').innerText(), /Invalid session or session timeout/);
-    const reloaded = page.waitForEvent('load');
-    await page.locator('.wu-overlay ion-button').click();
-    await reloaded;
-    await page.waitForSelector('.wu-form.wu-top [data-name="mPassword"]');
-    await page.context().close();
+    await endedThenNewSession(page, /^Invalid session or session timeout/);
   } finally {
     await short.stop();
+  }
+});
+
+test('a page whose server was restarted says the session ended, not that it timed out', { timeout: 60000 }, async () => {
+  const port = await freePort();
+  const ini = () => `[POS Setting]\nPort=${port}\nSessionTimeout=600000\n`;
+  const first = await startProgram({ program: 'webui_demo', ini, port });
+  let second;
+  try {
+    const page = await openPage(browser, first.url, phone);
+    first.child.kill('SIGKILL');  // gone without a word to the page
+    await first.stop();
+    second = await startProgram({ program: 'webui_demo', ini, port });
+    await endedThenNewSession(page, /^Web session terminated/);
+  } finally {
+    await first.stop();
+    await second?.stop();
   }
 });

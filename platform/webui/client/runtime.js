@@ -1,7 +1,9 @@
-// Browser runtime of the server-driven UI. It builds the page from the
-// server's batches with Ionic components, sends taps, key-ups, changes,
-// screen sizes and focus, and reconnects after a lost connection (the server
-// then resends the whole screen). It holds no business logic.
+// Browser runtime of the server-driven UI. It joins a session over the
+// WebSocket, builds the page from the server's batches with Ionic
+// components, sends taps, key-ups, changes, screen sizes and focus, and
+// reconnects after a lost connection (the server then resends the whole
+// screen). A reload of the tab rejoins the tab's live session. It holds no
+// business logic.
 import './ionic.js';
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
 import { showBox, closeBox, closeAllBoxes, anyBoxOpen } from './boxes.js';
@@ -14,6 +16,9 @@ const state = {
   nodes: new Map(),      // id -> node {id, kind, props, children[], parent, el}
   stack: [],             // form ids, bottom to top
   socket: null,
+  session: '',           // the joined session's id
+  instance: '',          // the server run that gave it
+  tab: '',               // this tab's own id: only it may rejoin the session
   connected: false,
   ended: false,
   everConnected: false,
@@ -41,6 +46,11 @@ function init() {
   document.body.appendChild(tapMask);
   document.body.appendChild(overlay);
   applyDisplay(state.display);
+  const saved = takeSavedSession();
+  state.session = saved.session;
+  state.tab = saved.tab || randomId();
+  window.addEventListener('pagehide', saveSession);
+  document.addEventListener('visibilitychange', () => (document.hidden ? saveSession() : takeSavedSession()));
   connect();
   window.addEventListener('resize', debounce(sendSize, 150));
   window.addEventListener('keydown', switchedOffKey, true);
@@ -69,9 +79,49 @@ function typing(el) {
 
 // --- connection ---------------------------------------------------------------
 
+// The session and the tab's id stay in sessionStorage only while the page is
+// hidden or unloading: a reload (or a phone that drops the hidden page)
+// finds them, while a copy of a visible tab gets none and so a session of
+// its own instead of taking this one.
+const savedKey = 'webui.session';
+
+function takeSavedSession() {
+  let saved = null;
+  try {
+    saved = JSON.parse(sessionStorage.getItem(savedKey) || 'null');
+    sessionStorage.removeItem(savedKey);
+  } catch {
+    saved = null;
+  }
+  const id = (v) => (typeof v === 'string' && /^[0-9a-f]{32}$/.test(v) ? v : '');
+  return { session: id(saved?.session), tab: id(saved?.tab) };
+}
+
+function saveSession() {
+  try {
+    if (state.session && !state.ended) sessionStorage.setItem(savedKey, JSON.stringify({ session: state.session, tab: state.tab }));
+    else sessionStorage.removeItem(savedKey);
+  } catch {
+    // no storage (private mode): a reload starts a new session
+  }
+}
+
+function randomId() {
+  const bytes = crypto.getRandomValues(new Uint8Array(16));
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// A page that starts asks for its tab's session (a new one when that is
+// gone); a page that lost its connection asks for its session back and
+// learns why when it is gone.
 function socketUrl() {
   const proto = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  return `${proto}//${location.host}/ws?session=${encodeURIComponent(start.session || '')}`;
+  const query = new URLSearchParams({ session: state.session, tab: state.tab });
+  if (state.instance) {
+    query.set('resume', '1');
+    query.set('instance', state.instance);
+  }
+  return `${proto}//${location.host}/ws?${query}`;
 }
 
 function connect() {
@@ -161,7 +211,10 @@ function receive(text) {
   } catch {
     return;
   }
-  if (msg.t === 'batch') {
+  if (msg.t === 'session') {
+    state.session = msg.id;
+    state.instance = msg.instance;
+  } else if (msg.t === 'batch') {
     for (const op of msg.ops) runOp(op);
     answered();
     state.pending = 0;
@@ -183,6 +236,7 @@ function receive(text) {
 
 function end(text) {
   state.ended = true;
+  state.session = '';
   closeAllBoxes();
   const button = document.createElement('ion-button');
   button.textContent = 'OK';
@@ -205,7 +259,7 @@ function runOp(op) {
     case 'focus': return focusControl(op.id, false);
     case 'select': return focusControl(op.id, true);
     case 'cookie': document.cookie = op.cookie; return;
-    case 'restart': state.ended = true; location.reload(); return;
+    case 'restart': state.ended = true; state.session = ''; location.reload(); return;
     case 'collapse': return state.nodes.get(op.id)?.collapseAll?.();
     default: console.warn('unknown operation', op.op);
   }

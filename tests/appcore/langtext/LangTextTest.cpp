@@ -48,6 +48,7 @@ const Case kTexts[] = {
     {kEng, "posname", "POS"},
     {kHun, "opensaleshiftistoolong", "Hiba! A műszak több mint 24 óráig tart. Le kell zárni a műszakot a főterminálon!"},
     {kUkr, "Pay1", "До сплати"},
+    {kEng, "toomanysessions", "Too many sessions from this address. Close the tabs you do not need or try again later."},
     {kHun, "Pay1", "До сплати"},
     {kEng, "Pay1", "До сплати"},
     {kUkr, "CANCELITEM", "Скасувати рядок в чеку "},
@@ -100,13 +101,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey)
 
 TEST(LangText, SectionsHoldTheirDistinctKeys)
 {
-    EXPECT_EQ(DistinctKeys(kUkr).size(), 111u);
-    EXPECT_EQ(DistinctKeys(kHun).size(), 103u);
-    EXPECT_EQ(DistinctKeys(kEng).size(), 123u);
+    EXPECT_EQ(DistinctKeys(kUkr).size(), 112u);
+    EXPECT_EQ(DistinctKeys(kHun).size(), 104u);
+    EXPECT_EQ(DistinctKeys(kEng).size(), 124u);
     std::set<std::string> all = DistinctKeys(kUkr);
     all.merge(DistinctKeys(kHun));
     all.merge(DistinctKeys(kEng));
-    EXPECT_EQ(all.size(), 143u);
+    EXPECT_EQ(all.size(), 144u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection)

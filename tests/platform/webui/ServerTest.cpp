@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+namespace http = boost::beast::http;
 using webuitest::HttpGet;
 
 class ServerTest : public ::testing::Test {
@@ -43,19 +44,30 @@ class ServerTest : public ::testing::Test {
   int port_ = 0;
 };
 
-TEST_F(ServerTest, StartPageCarriesTitleStyleAndSession) {
+TEST_F(ServerTest, StartPageCarriesTitleAndStyle) {
   auto r = HttpGet(port_, "/");
   EXPECT_EQ(r.status, 200);
   EXPECT_NE(r.body.find("<title>Demo &lt;title&gt;</title>"), std::string::npos);
   EXPECT_NE(r.body.find(".a { color: red; }"), std::string::npos);
-  EXPECT_EQ(webuitest::SessionOf(r.body).size(), 32u);
-  EXPECT_EQ(server_.SessionCount(), 1u);
+  EXPECT_EQ(r.body.find("\"session\""), std::string::npos) << "the page is the same for everyone";
 }
 
-TEST_F(ServerTest, EachPageRequestStartsItsOwnSession) {
-  auto a = webuitest::SessionOf(HttpGet(port_, "/").body);
-  auto b = webuitest::SessionOf(HttpGet(port_, "/").body);
-  EXPECT_NE(a, b);
+// A session costs a thread and a data module: only a browser that joins
+// over the WebSocket gets one, never a page or file request.
+TEST_F(ServerTest, PageAndFileRequestsStartNoSession) {
+  const std::pair<http::verb, const char*> requests[] = {
+      {http::verb::get, "/"},           {http::verb::head, "/"},
+      {http::verb::get, "/index.html"}, {http::verb::head, "/index.html"},
+      {http::verb::get, "/unim/runtime.js"}, {http::verb::get, "/favicon.ico"},
+  };
+  for (const auto& [verb, target] : requests) {
+    webuitest::HttpRequest(port_, verb, target);
+    EXPECT_EQ(server_.SessionCount(), 0u) << target;
+  }
+  EXPECT_EQ(webuitest::HttpRequest(port_, http::verb::head, "/").status, 200);
+  webuitest::WsClient ws(port_, webuitest::JoinQuery(webuitest::TabId(1)));
+  EXPECT_EQ(ws.SessionId().size(), 32u);
+  EXPECT_EQ(server_.SessionCount(), 1u);
 }
 
 TEST_F(ServerTest, StaticFilesOnlyFromTheRoots) {

@@ -1,0 +1,78 @@
+// A reload of the browser tab takes the waiter back into the session they
+// had: the same screen, the same bill, its lock still their own. Another
+// tab never takes that session over.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, phone, tablet } from './harness.mjs';
+import { browserAndServers, top, onTop, table, value, openTable, order, until } from './system.mjs';
+
+const env = browserAndServers();
+
+const billTotal = (page) => value(page, 'TltFld');
+const openBox = (page) => page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+
+// The top form is shown and lies inside the viewport.
+async function assertShown(page, name, viewport) {
+  const form = top(page);
+  assert.equal(await form.getAttribute('data-name'), name);
+  assert.ok(await form.isVisible(), `${name} is visible`);
+  const box = await form.boundingBox();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 1 && box.y + box.height <= viewport.height + 1,
+    `${name} inside the viewport: ${JSON.stringify(box)}`);
+}
+
+for (const [name, viewport] of [['phone', phone], ['tablet', tablet]]) {
+  test(`a reload on a ${name} brings the waiter back to their bill, which stays theirs`, { timeout: 90000 }, async () => {
+    const app = await env.server();
+    const page = await openPage(env.browser, app.url, viewport);
+    await openTable(page, '2222', 'Барна стійка');
+    await order(page, 'Борщ', 'Борщ український з пампушками');
+    await until(async () => (await billTotal(page)) === '85.00', 'total of one borshch');
+
+    await page.reload();
+    await onTop(page, 'mdlSale');
+    await assertShown(page, 'mdlSale', viewport);
+    assert.equal(await billTotal(page), '85.00', 'the same bill');
+    assert.equal(await page.locator('.wu-overlay:not([hidden])').count(), 0, 'no session message');
+    await order(page, 'Борщ', 'Борщ український з пампушками');
+    await until(async () => (await billTotal(page)) === '170.00', 'the bill takes a second line');
+
+    // Leaving the bill and opening it again: its lock is still the session's own.
+    await top(page).locator('.wu-close').click();
+    await onTop(page, 'mdlTables');
+    await table(page, 'Барна стійка').click();
+    await onTop(page, 'mdlSale');
+    await assertShown(page, 'mdlSale', viewport);
+    assert.equal(await openBox(page).count(), 0, 'no lock message');
+    await until(async () => (await billTotal(page)) === '170.00', 'the bill with both lines');
+    await page.context().close();
+  });
+}
+
+test('another tab with the session id but its own tab id gets a session of its own', { timeout: 90000 }, async () => {
+  const app = await env.server();
+  const first = await openPage(env.browser, app.url, phone);
+  await openTable(first, '2222', 'Барна стійка');
+  // What the runtime keeps for a reload, as it saves it when the page is left.
+  const saved = JSON.parse(await first.evaluate(() => {
+    window.dispatchEvent(new Event('pagehide'));
+    return sessionStorage.getItem('webui.session');
+  }));
+  assert.match(saved.session, /^[0-9a-f]{32}$/);
+
+  const context = first.context();
+  await context.addInitScript((session) => {
+    sessionStorage.setItem('webui.session', JSON.stringify({ session, tab: 'f'.repeat(32) }));
+  }, saved.session);
+  const second = await context.newPage();
+  await second.goto(app.url);
+  await onTop(second, 'UnimWaiterLogin');
+  await assertShown(second, 'UnimWaiterLogin', phone);
+
+  // The first tab keeps its session and its bill.
+  assert.equal(await first.locator('.wu-overlay:not([hidden])').count(), 0, 'the first tab was not told to stop');
+  await order(first, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(first)) === '85.00', 'the first tab still edits its bill');
+  await assertShown(first, 'mdlSale', phone);
+  await context.close();
+});
