@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/platform/webui/TestClient.h"
+
 extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -226,4 +228,35 @@ TEST(ServerStart, PortInUseGivesOneClearMessageAndFailure) {
   EXPECT_NE(installation.WaitExit(), 0);
   EXPECT_NE(installation.Stderr().find(std::to_string(port)), std::string::npos) << installation.Stderr();
   ::close(blocker);
+}
+
+// Sessions start when a browser joins; the settings bound those of one
+// address, and the refusal is worded in the browser's language.
+TEST(ServerStart, SessionsPerAddressFromTheSettingsWithARefusalInTheBrowsersLanguage) {
+  Installation installation;
+  const int port = FreePort();
+  installation.WriteFile("qx_tablet.ini", "[POS Setting]\nPort=" + std::to_string(port) +
+                                              "\n[Limits]\nSessionsPerAddress=1\n");
+  installation.Start();
+  ASSERT_TRUE(installation.WaitListening(port)) << installation.Stderr();
+  EXPECT_NE(HttpGet(port, "/").find("<title>"), std::string::npos);
+
+  webuitest::WsClient first(port, webuitest::JoinQuery(webuitest::TabId(1)));
+  ASSERT_FALSE(first.SessionId().empty());
+  struct Case {
+    const char* cookie;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "Забагато сесій з цієї адреси. Закрийте зайві вкладки або спробуйте пізніше."},
+      {"_lang=2", "Túl sok munkamenet erről a címről. Zárja be a felesleges lapokat, vagy próbálja később."},
+      {"_lang=3", "Too many sessions from this address. Close the tabs you do not need or try again later."},
+  };
+  for (const auto& c : cases) {
+    webuitest::WsClient refused(port, webuitest::JoinQuery(webuitest::TabId(2)), {}, c.cookie);
+    EXPECT_FALSE(refused.Joined()) << c.cookie;
+    ASSERT_TRUE(refused.Refused()) << c.cookie;
+    EXPECT_EQ(refused.Refused()->value("text", ""), c.text);
+  }
+  EXPECT_EQ(installation.Stop(), 0);
 }
