@@ -124,7 +124,11 @@ export async function order(page, search, item) {
   await field.fill(search);
   await field.press('Enter');
   const row = rows(page, 'mGrid').filter({ hasText: item });
-  await until(async () => (await row.count()) === 1, `menu lists ${item}`);
+  // The menu shown before the search may list the item already: wait for
+  // the search's own answer, or the tap races it.
+  const found = (t) => t.toLowerCase().includes(search.toLowerCase());
+  await until(async () => (await rows(page, 'mGrid').allInnerTexts()).every(found) && (await row.count()) === 1,
+    `menu lists ${item}`);
   await row.click();
   await onTop(page, 'UnimBillrow');
   assert.equal(await value(page, 'UnimDBEdit2'), item);
