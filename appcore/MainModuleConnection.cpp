@@ -45,14 +45,21 @@ bool TUniMainModule::MendConnection() {
   const auto now = std::chrono::steady_clock::now();
   const bool idle = now - lastAction_ >= ConnectionCheckAfter;
   lastAction_ = now;
-  bool alive = !connectionLost_ && !(idle && webdatabase.Connected());
+  // A screen that handled a lost connection itself ("can not open ...") still
+  // leaves its mark, so the connection is checked now and not only when idle.
+  const bool lostSeen = db::TakeConnectionLostMark();
+  bool alive = !connectionLost_ && !((idle || lostSeen) && webdatabase.Connected());
   try {
     alive = alive || (!connectionLost_ && webdatabase.Alive());
   } catch (const std::exception& e) {
     WriteLog(e.what());
     alive = true;  // an answer other than a lost connection: let the action show what it meets
   }
-  if (!alive && !Reconnect()) return false;
+  if (!alive) {
+    const bool reconnected = Reconnect();
+    db::TakeConnectionLostMark();  // closing the broken connection marks it again
+    if (!reconnected) return false;
+  }
   // An action that meets a broken connection may close data sets on its way;
   // they are opened again with the others.
   openAtActionStart_.clear();

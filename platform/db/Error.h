@@ -39,4 +39,10 @@ bool IsLockConflict(const Error& e);
 bool IsConnectionLost(const Error& e);
 bool IsConnectionLost(const std::exception& e);
 
+// Whether this thread has met a lost connection since it last asked, also
+// where the caller handled the error itself. Asking clears the mark.
+bool TakeConnectionLostMark();
+// Marks a lost connection on this thread (the layer does it when it throws).
+void MarkConnectionLost();
+
 }  // namespace db

@@ -40,7 +40,9 @@ void Throw(Firebird::IStatus* status) {
     }
     char text[2048] = {0};
     Util()->formatStatus(text, sizeof text - 1, status);
-    throw Error(text, std::move(codes));
+    Error error(text, std::move(codes));
+    if (IsConnectionLost(error)) MarkConnectionLost();
+    throw error;
 }
 
 }  // namespace db::fb

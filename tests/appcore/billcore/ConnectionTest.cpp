@@ -90,6 +90,17 @@ TEST_F(ConnectionTest, IdleSessionFindsTheBrokenConnectionBeforeItsAction) {
   EXPECT_TRUE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the tables open again";
 }
 
+TEST_F(ConnectionTest, LostConnectionAScreenHandledItselfIsMadeAgainAtTheNextAction) {
+  m->ConnectionCheckAfter = std::chrono::hours(1);  // never idle: only the mark tells
+  m->PrepareTables();
+  ASSERT_TRUE(m->OnBeforeEvent(*m));
+  KillSession();
+  EXPECT_FALSE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the tables screen says it can not open halls";
+  ASSERT_TRUE(m->OnBeforeEvent(*m));
+  EXPECT_TRUE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the next action finds the tables";
+  EXPECT_FALSE(m->xf_halls.IsEmpty());
+}
+
 TEST_F(ConnectionTest, UnreachableServerKeepsTheSessionWaitingAndSays) {
   const std::string file = m->webdatabase.DatabaseName();
   KillSession();
