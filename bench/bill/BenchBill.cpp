@@ -19,28 +19,16 @@
 #include "DatabaseBuilder.h"
 #include "appcore/DataSetHelpers.h"
 #include "appcore/MainModule.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SignedInModule.h"
 
 namespace {
 
 constexpr int kLines = 100;
 constexpr int kItem = 1020;  // an ordinary item at 75.00
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::unique_ptr<TUniMainModule> Module(const std::string& file) {
-  auto m = std::make_unique<TUniMainModule>();
-  m->POSSetting = std::make_unique<TPOSSetting>();
-  m->POSSetting->CurrentLang = 1;
-  m->POSSetting->CurrentPOS = "kassa 1";
-  m->POSSetting->CurrrentDepot = 1;
-  m->webdatabase.SetDatabaseName(file);
-  m->webdatabase.Params() = {"user_name=SYSDBA", "lc_ctype=UTF8"};
-  std::string message;
-  if (!m->LoginCheck("2222", message) || db::ToInt64(m->CheckCashJornal("IDCLOSE")) != 0)
-    throw std::runtime_error("cannot sign in: " + message);
-  return m;
-}
+using bench::Clock;
+using bench::Ms;
 
 void OpenBill(TUniMainModule& m, int table, int seat) {
   m.Doctitle.Close();
@@ -93,7 +81,7 @@ struct Bare {
         "update invoice03 i set i.saleamount = (select sum(d.salepricedoc * d.quantity) from dealership03 d"
         " where d.idinvoice03 = i.idkey and d.isgo <> 2) where i.idkey = :idkey");
     header.SetSQL(m.Doctitle.RefreshSQL());
-    menuRow.SetSQL(m.xf_menu.RefreshSQL());
+    menuRow.SetSQL(bench::WithMacroDefaults(m.xf_menu.RefreshSQL()));
     lock.SetSQL(m.LockDocument.SQL());
   }
 
@@ -189,10 +177,10 @@ int main() {
   int rc = 0;
   try {
     BuildDatabase(file, true);
-    auto module = Module(file);
+    auto module = bench::SignedInModule(file);
     OpenBill(*module, 103, 1);
     // The bare bills: created the same way, then used without the data sets.
-    auto other = Module(file);
+    auto other = bench::SignedInModule(file);
     OpenBill(*other, 103, 2);
     const int lockedBill = other->Doctitle.FieldByName("IDKEY").AsInteger();
     OpenBill(*other, 103, 3);

@@ -24,14 +24,15 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/MainModule.h"
 #include "appcore/SearchCondition.h"
+#include "bench/support/BenchSupport.h"
 
 namespace {
 
 constexpr int kGoods = 100000;
 constexpr int kRounds = 9;
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using bench::Clock;
+using bench::Ms;
 
 // Median milliseconds of each task, the tasks taking turns in every round so
 // that they share whatever else the machine does.

@@ -29,6 +29,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include "bench/support/BenchSupport.h"
 #include "platform/webui/WebUI.h"
 
 namespace asio = boost::asio;
@@ -36,7 +37,9 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Ms;
+using bench::Percentile;
 
 namespace {
 
@@ -115,7 +118,6 @@ asio::awaitable<void> Open(Device& d, tcp::endpoint server, Stats& stats) {
   }
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 asio::awaitable<void> Tap(Device& d, int taps, Stats& stats) {
   try {
@@ -151,26 +153,6 @@ void RunAll(asio::io_context& ioc, std::vector<std::unique_ptr<Device>>& devices
   ioc.restart();
 }
 
-long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
-}
-
-int FreePort() {
-  asio::io_context ioc;
-  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  return a.local_endpoint().port();
-}
-
 struct Server {
   pid_t pid = -1;
   int port = 0;
@@ -178,7 +160,7 @@ struct Server {
 
 Server StartServer() {
   Server s;
-  s.port = FreePort();
+  s.port = bench::FreePort();
   int fds[2];
   if (pipe(fds) != 0) return s;
   s.pid = fork();
@@ -209,7 +191,7 @@ void RunLevel(int devicesWanted, int taps) {
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  long baseKb = RssKb(server.pid);
+  long baseKb = bench::RssKb(server.pid);
   asio::io_context ioc;
   tcp::endpoint ep(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.port));
   std::vector<std::unique_ptr<Device>> devices;
@@ -219,7 +201,7 @@ void RunLevel(int devicesWanted, int taps) {
   RunAll(ioc, devices, [&](Device& d) { return Open(d, ep, stats); });
   double openMs = Ms(Clock::now() - t0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  long loadedKb = RssKb(server.pid);
+  long loadedKb = bench::RssKb(server.pid);
   RunAll(ioc, devices, [&](Device& d) { return Tap(d, taps, stats); });
   for (auto& d : devices) {
     beast::error_code ec;

@@ -38,13 +38,18 @@
 
 #include "DatabaseBuilder.h"
 #include "TapClient.h"
+#include "bench/support/BenchSupport.h"
+#include "bench/support/SignedInModule.h"
 #include "appcore/MainModule.h"
 #include "platform/db/Query.h"
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
 using tap::tcp;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::Percentile;
 
 namespace {
 
@@ -53,16 +58,6 @@ constexpr int kBenchHall = 9;
 constexpr int kFirstTable = 10000;
 
 std::string TableName(int n) { return "Bench " + std::to_string(n); }
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
-}
-
-double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
 
 // ---- the database ------------------------------------------------------------
 
@@ -110,12 +105,6 @@ void PrepareDatabase(const std::string& file, int tables) {
 
 // ---- the server ----------------------------------------------------------------
 
-int FreePort() {
-  asio::io_context ioc;
-  tcp::acceptor a(ioc, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-  return a.local_endpoint().port();
-}
-
 struct Server {
   pid_t pid = -1;
   int port = 0;
@@ -128,7 +117,7 @@ Server StartServer(const fs::path& folder, const std::string& database) {
   std::error_code ignored;
   fs::create_directory_symlink(bin / "cgi", folder / "cgi", ignored);
   Server s;
-  s.port = FreePort();
+  s.port = bench::FreePort();
   std::ofstream(folder / "qx_tablet.ini") << "[Database Setting]\nProtocol=0\nDataBase=" << database
                                           << "\nUserName=SYSDBA\nCodePage=UTF8\n"
                                              "[POS Setting]\nPort="
@@ -167,14 +156,6 @@ int StopServer(Server& s) {
   int status = 0;
   waitpid(s.pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-long RssKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
 }
 
 // ---- the devices ------------------------------------------------------------------
@@ -247,20 +228,6 @@ void RunAll(asio::io_context& ioc, const std::vector<Waiter*>& waiters, Make mak
 
 // ---- the same statements, bare ---------------------------------------------------------
 
-std::unique_ptr<TUniMainModule> SignedInModule(const std::string& file) {
-  auto m = std::make_unique<TUniMainModule>();
-  m->POSSetting = std::make_unique<TPOSSetting>();
-  m->POSSetting->CurrentLang = 1;
-  m->POSSetting->CurrentPOS = "kassa 1";
-  m->POSSetting->CurrrentDepot = 1;
-  m->webdatabase.SetDatabaseName(file);
-  m->webdatabase.Params() = {"user_name=SYSDBA", "lc_ctype=UTF8"};
-  std::string message;
-  if (!m->LoginCheck(kPassword, message)) throw std::runtime_error("cannot sign in: " + message);
-  m->CheckCashJornal("IDCLOSE");
-  return m;
-}
-
 // The statements of one tap on the order screen, issued through db::Query:
 // the bill lock released, the line written and read back, the discount
 // statement and the total in the same transaction, the lock taken again, the
@@ -283,9 +250,7 @@ class BareTap {
          write_);
     Bind(lock_, m.LockDocument.SQL(), lockTr_);
     Bind(header_, m.Doctitle.RefreshSQL(), read_);
-    std::string menuRow = m.xf_menu.RefreshSQL();
-    if (auto at = menuRow.find("@@WhereSearch@"); at != std::string::npos) menuRow.erase(at, 14);  // no search
-    Bind(menuRow_, menuRow, read_);
+    Bind(menuRow_, bench::WithMacroDefaults(m.xf_menu.RefreshSQL()), read_);
     Lock();
   }
 
@@ -404,10 +369,10 @@ int main(int argc, char** argv) {
     const int first = std::min(10, waiters);
     RunAll(ioc, slice(0, first), seat, 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long before = RssKb(server.pid);
+    const long before = bench::RssKb(server.pid);
     RunAll(ioc, slice(first, first + memorySessions), seat, 8);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long after = RssKb(server.pid);
+    const long after = bench::RssKb(server.pid);
     f.memoryPerSessionKb = memorySessions > 0 ? static_cast<double>(after - before) / memorySessions : 0;
     RunAll(ioc, slice(first + memorySessions, waiters), seat, 8);
 
@@ -443,7 +408,7 @@ int main(int argc, char** argv) {
 
     // 4. The same statements, bare, on the same database.
     {
-      auto module = SignedInModule(database);
+      auto module = bench::SignedInModule(database, kPassword);
       const int bill = OpenBillOf(*module, kFirstTable + bareTable);
       BareTap bare(*module, bill, kFirstTable + bareTable);
       const int menu[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009};
@@ -452,7 +417,7 @@ int main(int argc, char** argv) {
     // Every bill's stored total against the sum of its stored lines.
     int wrongTotals = -1;
     {
-      auto module = SignedInModule(database);
+      auto module = bench::SignedInModule(database, kPassword);
       wrongTotals = static_cast<int>(db::ToInt64(db::QueryValue(
           module->webdatabase, module->TrRead,
           "select count(*) from invoice03 i where i.saleamount is distinct from coalesce((select sum(d.salepricedoc"
