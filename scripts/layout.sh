@@ -20,6 +20,20 @@ if [ -d node_modules/@ionic/core/components ]; then
   cp node_modules/@ionic/core/components/*.js "$unim/ionic/components/"
   cp node_modules/@ionic/core/css/ionic.bundle.css "$unim/ionic/"
 fi
+# The runtime and the Ionic components it imports, bundled into one minified
+# module: a browser loads and compiles it several times faster than the
+# modules one by one. A bundle of older files never stays behind; without
+# esbuild the server serves the separate modules and says so in its log.
+rm -f "$unim/runtime.bundle.js"
+if [ ! -f "$unim/ionic/components/index.js" ]; then
+  echo "warning: Ionic is not installed (scripts/setup.sh installs it): no runtime bundle" >&2
+elif [ ! -x node_modules/.bin/esbuild ]; then
+  echo "warning: esbuild is not installed (scripts/setup.sh installs it): no runtime bundle" >&2
+else
+  node_modules/.bin/esbuild "$unim/runtime.js" --bundle --minify --format=esm --log-level=warning \
+    --outfile="$unim/runtime.bundle.js"
+fi
+
 # Pictures of the screens' icon buttons.
 if [ -d node_modules/ionicons/dist/svg ]; then
   mkdir -p "$unim/icons"

@@ -4,9 +4,10 @@
 // field rendered by their Ionic components with a size on the screen.
 //
 // Each sample opens a fresh browser context (empty cache). Measured in the
-// same run, alternating: the page as served (every runtime module named up
-// front), and as the baseline the same page without the module preload
-// links, where the browser finds the modules one import level at a time.
+// same run, alternating: the page as served, whose runtime is one bundled
+// module, and as the baseline a second qx_tablet laid out without the
+// bundle, whose page names the runtime's separate modules up front (the
+// fallback, and how the runtime was served before it was bundled).
 // Also the second visit of a context, from the browser's cache.
 // Goal: the page as served drawn within 300 ms; the ratio line comes last.
 //
@@ -34,25 +35,15 @@ function watchForLogin() {
   requestAnimationFrame(frame);
 }
 
-function withoutPreload(html) {
-  return html.replace(/<link rel="modulepreload"[^>]*>\n?/g, '');
-}
-
 async function drawnAt(page) {
   await page.waitForFunction(() => window.loginDrawnAt !== undefined, null, { timeout: 60000 });
   return page.evaluate(() => window.loginDrawnAt);
 }
 
 // One cold visit and one visit from the cache in a fresh context; times in ms.
-async function visit(browser, url, preload) {
+async function visit(browser, url) {
   const context = await browser.newContext({ viewport: phone, hasTouch: true, isMobile: true });
   await context.addInitScript(watchForLogin);
-  if (!preload) {
-    await context.route(url, async (route) => {
-      const response = await route.fetch();
-      await route.fulfill({ response, body: withoutPreload(await response.text()) });
-    });
-  }
   const page = await context.newPage();
   await page.goto(url);
   const cold = await drawnAt(page);
@@ -67,30 +58,33 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-const app = await startServer();
-// The baseline's page is handed to the browser by the route below, with no
-// address of its own, so Chromium counts it as public and would refuse its
-// WebSocket to loopback; both variants run without that check.
-const browser = await launchBrowser({ args: ['--disable-features=LocalNetworkAccessChecks'] });
+const servers = {
+  bundle: await startServer(),
+  modules: await startServer({}, [], { 'cgi/1579_unim/runtime.bundle.js': null }),
+};
+const browser = await launchBrowser();
 try {
-  await visit(browser, app.url, true);  // the server's first session and the disk cache
-  const runs = { preload: { cold: [], warm: [] }, plain: { cold: [], warm: [] } };
+  // The servers' first sessions and the disk cache.
+  for (const app of Object.values(servers)) await visit(browser, app.url);
+  const runs = { bundle: { cold: [], warm: [] }, modules: { cold: [], warm: [] } };
   for (let i = 0; i < samples; i++) {
-    for (const [name, preload] of [['preload', true], ['plain', false]]) {
-      const t = await visit(browser, app.url, preload);
+    for (const [name, app] of Object.entries(servers)) {
+      const t = await visit(browser, app.url);
       runs[name].cold.push(t.cold);
       runs[name].warm.push(t.warm);
     }
   }
   const figure = (name, what) => median(runs[name][what]);
   console.log(`samples: ${samples} of each, phone viewport, median ms from navigation to the sign-in screen drawn`);
-  console.log(`as served, first visit:         ${figure('preload', 'cold').toFixed(1)} ms (goal <= 300 ms)`);
-  console.log(`as served, from the cache:      ${figure('preload', 'warm').toFixed(1)} ms`);
-  console.log(`without preload, first visit:   ${figure('plain', 'cold').toFixed(1)} ms`);
-  console.log(`without preload, from the cache: ${figure('plain', 'warm').toFixed(1)} ms`);
-  console.log(`ratio first visit as served / without preload: ${(figure('preload', 'cold') / figure('plain', 'cold')).toFixed(2)}`);
+  console.log(`as served (bundle), first visit:      ${figure('bundle', 'cold').toFixed(1)} ms (goal <= 300 ms)`);
+  console.log(`as served (bundle), from the cache:   ${figure('bundle', 'warm').toFixed(1)} ms`);
+  console.log(`separate modules, first visit:        ${figure('modules', 'cold').toFixed(1)} ms`);
+  console.log(`separate modules, from the cache:     ${figure('modules', 'warm').toFixed(1)} ms`);
+  console.log(`ratio first visit as served / separate modules: ${(figure('bundle', 'cold') / figure('modules', 'cold')).toFixed(2)}`);
 } finally {
   await browser.close();
-  const result = await app.stop();
-  if (result.code !== 0) console.error(`qx_tablet exited with ${result.code}: ${result.stderr}`);
+  for (const app of Object.values(servers)) {
+    const result = await app.stop();
+    if (result.code !== 0) console.error(`qx_tablet exited with ${result.code}: ${result.stderr}`);
+  }
 }

@@ -65,11 +65,12 @@ std::string BuildPage(const ServerModule& s, const RuntimeFiles& runtime) {
        {{"error", s.ConnectionFailureRecovery.errorMessage},
         {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
   const std::string base = rtl::HtmlEscape(runtime.base);
-  // Every module of the runtime is asked for at once; the entry runs as
-  // soon as the last of them is in.
+  // Every module of an unbundled runtime is asked for at once; the entry
+  // runs as soon as the last of them is in.
   std::string preload;
-  for (const std::string& module : runtime.modules)
-    preload += "<link rel=\"modulepreload\" href=\"" + base + rtl::HtmlEscape(module) + "\">\n";
+  if (runtime.modules.size() > 1)
+    for (const std::string& module : runtime.modules)
+      preload += "<link rel=\"modulepreload\" href=\"" + base + rtl::HtmlEscape(module) + "\">\n";
   const std::string entry = runtime.modules.empty() ? "runtime.js" : runtime.modules.front();
   return Head(s) +
          "<link rel=\"stylesheet\" href=\"" + base + "ionic/ionic.bundle.css\">\n"

@@ -5,6 +5,7 @@
 #include "platform/webui/Dispatcher.h"
 #include "platform/webui/PageBuilder.h"
 #include "platform/webui/SessionId.h"
+#include "platform/rtl/Log.h"
 
 namespace webui {
 
@@ -82,6 +83,7 @@ void Bind(std::shared_ptr<Session> session, const std::shared_ptr<WsConnection>&
 }  // namespace
 
 constexpr const char* kRuntimePrefix = "/unim/";
+constexpr const char* kRuntimeBundle = "runtime.bundle.js";
 
 StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runtime) {
   StaticFiles files;
@@ -94,7 +96,14 @@ StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runti
 }
 
 RuntimeFiles MobileRuntime(const ServerModule& server) {
-  return DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js");
+  RuntimeFiles runtime = DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js", kRuntimeBundle);
+  // The screens still work from the separate modules, only the first page
+  // of a browser takes longer to come up.
+  if (!runtime.fingerprint.empty() && !runtime.bundled)
+    rtl::WriteLog("browser runtime: " + server.UniMobileRoot + kRuntimeBundle +
+                  " is missing, the runtime is served as separate modules and the first page loads slower;"
+                  " scripts/layout.sh builds it");
+  return runtime;
 }
 
 HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, const RuntimeFiles& runtime,

@@ -103,7 +103,8 @@ std::string VersionedPrefix(const std::string& urlPrefix, const std::string& fin
   return fingerprint.empty() ? urlPrefix : urlPrefix + "v-" + fingerprint + "/";
 }
 
-RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPrefix, const std::string& entry) {
+RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPrefix, const std::string& entry,
+                             const std::string& bundle) {
   RuntimeFiles runtime;
   runtime.fingerprint = FolderFingerprint(folder);
   runtime.base = VersionedPrefix(urlPrefix, runtime.fingerprint);
@@ -112,12 +113,17 @@ RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPr
     return runtime;
   }
   const fs::path root = fs::path(folder).lexically_normal();
+  std::error_code ec;
+  if (fs::is_regular_file(root / bundle, ec)) {
+    runtime.modules.push_back(bundle);
+    runtime.bundled = true;
+    return runtime;
+  }
   std::vector<fs::path> pending{fs::path(entry)};
   std::set<fs::path> seen{fs::path(entry)};
   while (!pending.empty()) {
     const fs::path module = pending.back();
     pending.pop_back();
-    std::error_code ec;
     if (!fs::is_regular_file(root / module, ec)) continue;
     runtime.modules.push_back(module.generic_string());
     for (const std::string& specifier : StaticImports(ReadFile(root / module))) {

@@ -6,7 +6,7 @@
 //     program: 'qx_tablet',             // a program in build/bin (or an absolute path)
 //     ini: ({ port, database }) => `[Database Setting]\nDataBase=${database}\n[POS Setting]\nPort=${port}\n`,
 //     database: '/path/to/test.fdb',    // optional; handed to ini() as is
-//     files: { 'css/default.css': '...' },  // optional extra files in the installation
+//     files: { 'css/default.css': '...' },  // optional extra files in the installation (null: removed)
 //     port: 8123,                       // optional; a free loopback port otherwise
 //   });
 //   const browser = await launchBrowser();
@@ -74,6 +74,10 @@ export async function startProgram({ program, ini, database = '', files = {}, en
   const text = typeof ini === 'function' ? ini({ port, database, dir }) : ini ?? `[POS Setting]\nPort=${port}\n`;
   await fs.writeFile(path.join(dir, `${name}.ini`), text);
   for (const [rel, content] of Object.entries(files)) {
+    if (content === null) {
+      await fs.rm(path.join(dir, rel), { force: true });
+      continue;
+    }
     await fs.mkdir(path.dirname(path.join(dir, rel)), { recursive: true });
     await fs.writeFile(path.join(dir, rel), content);
   }

@@ -13,8 +13,8 @@ const run = promisify(execFile);
 
 // qx_tablet on a demo database of its own (embedded Firebird lets one process
 // open a database file), with extra "POS Setting" lines and SQL statements
-// run on the database before the server starts.
-export async function startServer(posSettings = {}, sql = []) {
+// run on the database before the server starts; `files` as startProgram's.
+export async function startServer(posSettings = {}, sql = [], files = {}) {
   const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'qx-db-'));
   const database = path.join(folder, 'demo.fdb');
   await run(path.join(binDir, 'mkdemodb'), [database]);
@@ -23,6 +23,7 @@ export async function startServer(posSettings = {}, sql = []) {
   const app = await startProgram({
     program: 'qx_tablet',
     database,
+    files,
     ini: ({ port }) =>
       `[Database Setting]\nProtocol=0\nDataBase=${database}\nUserName=SYSDBA\nCodePage=UTF8\n` +
       `[POS Setting]\nPort=${port}\n` +

@@ -124,6 +124,27 @@ TEST_F(ServerTest, TheRuntimeComesUnderItsVersionAndIsKeptForGood) {
   }
 }
 
+// With the bundle the layout builds, the page loads that one module and
+// names none of the separate ones.
+TEST_F(ServerTest, ABundledRuntimeIsTheOneModuleOfThePage) {
+  std::ofstream(root_ / "cgi" / "1579_unim" / "runtime.bundle.js") << "export{};";
+  webui::ServerModule bundled;
+  bundled.Port = 0;
+  bundled.BindAddress = "127.0.0.1";
+  bundled.UniMobileRoot = server_.UniMobileRoot;
+  bundled.Start();
+  const std::string page = HttpGet(bundled.BoundPort(), "/").body;
+  const std::string head = "<script type=\"module\" src=\"";
+  const auto p = page.find(head);
+  ASSERT_NE(p, std::string::npos) << page;
+  const std::string src = page.substr(p + head.size(), page.find('"', p + head.size()) - p - head.size());
+  EXPECT_TRUE(src.starts_with("/unim/v-") && src.ends_with("/runtime.bundle.js")) << src;
+  EXPECT_EQ(page.find("modulepreload"), std::string::npos) << page;
+  const auto r = HttpGet(bundled.BoundPort(), src);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.cacheControl, "public, max-age=31536000, immutable");
+}
+
 TEST(RuntimeFiles, AnyChangeOfTheFilesGivesAnotherVersion) {
   const fs::path folder = fs::temp_directory_path() / ("webui-runtime-" + std::to_string(::getpid()));
   fs::create_directories(folder / "sub");
