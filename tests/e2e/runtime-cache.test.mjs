@@ -25,11 +25,13 @@ test('after an update the page runs the new runtime, not the cached one', { time
     assert.equal(await page.evaluate(() => document.documentElement.dataset.build), undefined);
     assert.equal((await before.stop()).code, 0);
 
-    // The update: the same program with a runtime that marks the page.
-    const runtime = await fs.readFile(path.join(binDir, bundle), 'utf8');
+    // The update: the same program with a runtime that marks the page (the
+    // bundle, or the entry module where the layout built none).
+    const entry = await fs.access(path.join(binDir, bundle)).then(() => bundle, () => 'cgi/1579_unim/runtime.js');
+    const runtime = await fs.readFile(path.join(binDir, entry), 'utf8');
     const after = await startProgram({
       program: 'webui_demo', ini, port,
-      files: { [bundle]: `${runtime}\ndocument.documentElement.dataset.build = 'new';\n` },
+      files: { [entry]: `${runtime}\ndocument.documentElement.dataset.build = 'new';\n` },
     });
     await page.goto(after.url);
     await formShown();
