@@ -7,15 +7,15 @@
 namespace bill {
 
 // INVOICE03.IDSAVE
-inline constexpr int SaveOpen = 0;        // open bill; the only state Doctitle selects
-inline constexpr int SaveSaved = -1;      // saved by SaveInvoice
-inline constexpr int SaveCancelled = 2;   // cancelled by SaveInvoice
+inline constexpr int SaveOpen = 0;       // open bill; the only state Doctitle selects
+inline constexpr int SaveSaved = -1;     // saved by SaveInvoice
+inline constexpr int SaveCancelled = 2;  // cancelled by SaveInvoice
 
 // DEALERSHIP03.ISGO
-inline constexpr int LineNew = 0;         // not yet saved
+inline constexpr int LineNew = 0;  // not yet saved
 inline constexpr int LineSaved = -1;
-inline constexpr int LineCancelled = 2;   // never shown in DocInside
-inline constexpr int LineSaveRefused = 3; // the stock rules refused the line's save
+inline constexpr int LineCancelled = 2;    // never shown in DocInside
+inline constexpr int LineSaveRefused = 3;  // the stock rules refused the line's save
 
 // DEALERSHIP03.XF_PRINT
 inline constexpr int LineNotSent = 0;
@@ -27,7 +27,16 @@ inline constexpr int PreBillPrinted = 1;
 inline constexpr int RestaurantBillClass = 1;
 
 // INVOICE03.IDPARAM
-enum PaymentType { Cash = 0, CreditCard = 1, NoPayment = 2, PartialCash = 3, Staff = 4, ClubCard = 5, Web = 6, Hotel = 7 };
+enum PaymentType {
+  Cash = 0,
+  CreditCard = 1,
+  NoPayment = 2,
+  PartialCash = 3,
+  Staff = 4,
+  ClubCard = 5,
+  Web = 6,
+  Hotel = 7
+};
 inline constexpr int PaymentTypeCount = 8;
 inline constexpr int LanguageCount = 4;  // 0 Russian, 1 Ukrainian, 2 Hungarian, 3 English
 

@@ -21,8 +21,7 @@ bool ConnectDatabase(db::Database& database) {
   }
 }
 
-void CopyFieldValues(db::DataSet& source, db::DataSet& target, const std::string& skipName,
-                     bool suspendControls) {
+void CopyFieldValues(db::DataSet& source, db::DataSet& target, const std::string& skipName, bool suspendControls) {
   if (suspendControls) target.DisableControls();
   const std::string skip = db::UpperName(skipName);
   for (int i = 0; i < source.FieldCount(); ++i) {

@@ -15,8 +15,7 @@ bool ConnectDatabase(db::Database& database);
 // Copies every field of source into the same-named field of target (names
 // compared without regard to case), except skipName. The target must already
 // be in insert or edit state; nothing is appended or posted here.
-void CopyFieldValues(db::DataSet& source, db::DataSet& target, const std::string& skipName,
-                     bool suspendControls);
+void CopyFieldValues(db::DataSet& source, db::DataSet& target, const std::string& skipName, bool suspendControls);
 
 // Closes each data set and switches its filter off. Always true.
 bool CloseDataSetList(const std::vector<db::DataSet*>& dataSets);

@@ -20,13 +20,18 @@ constexpr LangEntry kUkrainian[] = {
     {"lmbresource.lmb_cash_list", "Клубні картки"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_NOTOWNERTABLE", "Редагування не своїх замовлень"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_edititem", "Редагування"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_editprinted", "Редагування після друку службового замовлення"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE", "Редагування після друку попереднього чеку"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_editprinted",
+     "Редагування після друку службового замовлення"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE",
+     "Редагування після друку попереднього чеку"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelitem", "Скасовувати позицію"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted", "Скасовувати позицію після друку службового замовлення"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted",
+     "Скасовувати позицію після друку службового замовлення"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_beforebill", "Друк попереднього замовлення"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_PRINTBEFOREAGAIN", "Повторний друк попереднього замовлення"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED", "Друк попереднього замовлення без друку службового замовлення"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_PRINTBEFOREAGAIN",
+     "Повторний друк попереднього замовлення"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED",
+     "Друк попереднього замовлення без друку службового замовлення"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoice", "Скачувати чек"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoiceprinted", "Скачувати чек після друку"},
     {"FONTVIEW", "Масштаб"},
@@ -123,7 +128,8 @@ constexpr LangEntry kUkrainian[] = {
     {"Pay3", "Оплата"},
     {"posnameisempty", "Помилка! В налаштуваннях не вказано і`мя терміналу!"},
     {"opensaleshiftnotfound", "Помилка! Відкрийте торгову зміну на основновному терміналі!"},
-    {"opensaleshiftistoolong", "Помилка! Зміна триває більше 24 годин. Необхідно закрити зміну на основному терміналі!"},
+    {"opensaleshiftistoolong",
+     "Помилка! Зміна триває більше 24 годин. Необхідно закрити зміну на основному терміналі!"},
     {"docnodepotin", "Документ не збережено: вкажіть, куди переміщується товар."},
     {"docnosupplier", "Документ не збережено: вкажіть постачальника."},
     {"connectionlost", "Немає зв'язку з базою даних. Спробуйте ще раз за хвилину."},
@@ -133,17 +139,24 @@ constexpr LangEntry kUkrainian[] = {
 constexpr LangEntry kHungarian[] = {
     {"lmbresource.vel_res_kassalmbresource.vel_res_mw_sale", "Értékesítés "},
     {"lmbresource.lmb_cash_list", "Kedvezményes klubkártyák"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_NOTOWNERTABLE", "Más felhasználó nyugtáinak módosítása"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_NOTOWNERTABLE",
+     "Más felhasználó nyugtáinak módosítása"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_edititem", "Pozició módosítása"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_editprinted", "Pozició szerekesztése nyomtatás után"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE", "Nyugta módosítása Előnyugrta nyomtatása után"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_editprinted",
+     "Pozició szerekesztése nyomtatás után"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE",
+     "Nyugta módosítása Előnyugrta nyomtatása után"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelitem", "Pozició visszavonása"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted", "Pozició visszavonása nyomtatás után"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_beforebill", "Előnyugta nyomtatása a vendég számára"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted",
+     "Pozició visszavonása nyomtatás után"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_beforebill",
+     "Előnyugta nyomtatása a vendég számára"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_PRINTBEFOREAGAIN", "Az előnyugta újranyomtatása"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED", "Nyugta lezárása. Nyomtatás kihagyása"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED",
+     "Nyugta lezárása. Nyomtatás kihagyása"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoice", "Törlése"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoiceprinted", "Nyugta visszavonása nyomtatás után"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoiceprinted",
+     "Nyugta visszavonása nyomtatás után"},
     {"FONTVIEW", "Zoomolás"},
     {"SEARCH", "Keresés"},
     {"CANCELITEM", "Pozició visszavonása"},
@@ -243,14 +256,20 @@ constexpr LangEntry kEnglish[] = {
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_NOTOWNERTABLE", "Modify not ownered bills"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_edititem", "Modify"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_editprinted", "Modify after service printing"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE", "Change the receipt after printing the previous receipt to the customer"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_EDITAFTERPRINTINVOICE",
+     "Change the receipt after printing the previous receipt to the customer"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelitem", "Cancel row"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted", "Cancel row after service printing"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_beforebill", "Print the previous reciept to the client"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_PRINTBEFOREAGAIN", "Double printing the previous reciept to the client"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED", "Close bill without printing service order"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelprinted",
+     "Cancel row after service printing"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_beforebill",
+     "Print the previous reciept to the client"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_PRINTBEFOREAGAIN",
+     "Double printing the previous reciept to the client"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_SAVEINVOICENOTPRINTED",
+     "Close bill without printing service order"},
     {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoice", "Cancel bill"},
-    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoiceprinted", "Cancel bill after printing"},
+    {"lmbresource.lmb_ff_users_r_chapter1lmbresource.lmb_ff_users_r_cancelinvoiceprinted",
+     "Cancel bill after printing"},
     {"FONTVIEW", "Zoom"},
     {"SEARCH", "Search"},
     {"CANCELINVOICE", "Cancel bill "},
@@ -325,11 +344,14 @@ constexpr LangEntry kEnglish[] = {
     {"Pay3", "Оплата"},
     {"posnameisempty", "Error! POS name is empty!"},
     {"opensaleshiftnotfound", "Error! Active saleshift is not found!"},
-    {"opensaleshiftistoolong", "Error! The saleshift has been running for more than 24 hours. To continue work, it is necessary to close the current shift and open a new one. Use the Close Change command."},
+    {"opensaleshiftistoolong",
+     "Error! The saleshift has been running for more than 24 hours. To continue work, it is necessary to close the "
+     "current shift and open a new one. Use the Close Change command."},
     {"docnodepotin", "The document is not saved: choose the depot the goods go to."},
     {"docnosupplier", "The document is not saved: choose the supplier."},
     {"connectionlost", "No connection to the database. Please try again in a minute."},
-    {"connectionrestored", "The connection to the database was lost and has been restored. Please check your last action."},
+    {"connectionrestored",
+     "The connection to the database was lost and has been restored. Please check your last action."},
     {"Reason", "Reason "},
     {"AFTERBILL", "Close bill"},
     {"DEVINVOICE", "Devide bill"},
@@ -364,60 +386,50 @@ constexpr LangEntry kEnglish[] = {
     {"cardnumber", "Card number"},
 };
 // Only ASCII letters fold: the keys are plain ASCII and texts are never compared.
-char FoldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool SameKey(std::string_view a, std::string_view b)
-{
-    return std::ranges::equal(a, b, [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+bool SameKey(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
 }
 
 // The keys answered from the session rather than from the table, in every language.
-std::optional<std::string> SpecialText(const LangSession& session, std::string_view key)
-{
-    if (SameKey(key, "apptype"))
-        return session.edition;
-    if (SameKey(key, "velmorabiz"))
-        return VersionLine(session.edition);
-    if (SameKey(key, "GetDeviceInfo"))
-        return "<font size=\"-1\">" + rtl::HtmlEscape(session.clientInfo) + "</font>";  // the line comes from the browser
-    return std::nullopt;
+std::optional<std::string> SpecialText(const LangSession& session, std::string_view key) {
+  if (SameKey(key, "apptype")) return session.edition;
+  if (SameKey(key, "velmorabiz")) return VersionLine(session.edition);
+  if (SameKey(key, "GetDeviceInfo"))
+    return "<font size=\"-1\">" + rtl::HtmlEscape(session.clientInfo) + "</font>";  // the line comes from the browser
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::span<const LangEntry> LangSection(int lang)
-{
-    switch (lang) {
+std::span<const LangEntry> LangSection(int lang) {
+  switch (lang) {
     case 0:  // the Russian choice of the login screen has no texts of its own
-    case 1: return kUkrainian;
-    case 2: return kHungarian;
-    case 3: return kEnglish;
-    default: return {};
-    }
+    case 1:
+      return kUkrainian;
+    case 2:
+      return kHungarian;
+    case 3:
+      return kEnglish;
+    default:
+      return {};
+  }
 }
 
-std::optional<std::string_view> FindLangText(std::span<const LangEntry> section, std::string_view key)
-{
-    auto it = std::ranges::find_if(section, [key](const LangEntry& e) { return SameKey(e.key, key); });
-    if (it == section.end())
-        return std::nullopt;
-    return it->text;
+std::optional<std::string_view> FindLangText(std::span<const LangEntry> section, std::string_view key) {
+  auto it = std::ranges::find_if(section, [key](const LangEntry& e) { return SameKey(e.key, key); });
+  if (it == section.end()) return std::nullopt;
+  return it->text;
 }
 
-std::string VersionLine(std::string_view edition)
-{
-    const char* product = SameKey(edition, "velmora") ? "Velmora KX skarbo" : "Lumbo ТСД";
-    return std::string("<font size=\"-2\" >") + product + " version " VELMORA_RELEASE "</font>";
+std::string VersionLine(std::string_view edition) {
+  const char* product = SameKey(edition, "velmora") ? "Velmora KX skarbo" : "Lumbo ТСД";
+  return std::string("<font size=\"-2\" >") + product + " version " VELMORA_RELEASE "</font>";
 }
 
-std::string LangText(const LangSession& session, std::string_view key)
-{
-    if (auto special = SpecialText(session, key))
-        return *special;
-    if (auto text = FindLangText(LangSection(session.lang), key))
-        return std::string(*text);
-    return std::string(key);
+std::string LangText(const LangSession& session, std::string_view key) {
+  if (auto special = SpecialText(session, key)) return *special;
+  if (auto text = FindLangText(LangSection(session.lang), key)) return std::string(*text);
+  return std::string(key);
 }

@@ -9,15 +9,15 @@
 
 // One row of a language section: the key and the text it stands for.
 struct LangEntry {
-    std::string_view key;
-    std::string_view text;
+  std::string_view key;
+  std::string_view text;
 };
 
 // What a translation needs to know of the session it runs for.
 struct LangSession {
-    int lang = 1;             // CurrentLang: 0/1 Ukrainian, 2 Hungarian, 3 English
-    std::string edition;      // POSLumboVelmora: "velmora", "lumbo" or as configured
-    std::string clientInfo;   // "Browser <name> IP:<address>"
+  int lang = 1;            // CurrentLang: 0/1 Ukrainian, 2 Hungarian, 3 English
+  std::string edition;     // POSLumboVelmora: "velmora", "lumbo" or as configured
+  std::string clientInfo;  // "Browser <name> IP:<address>"
 };
 
 // The section chosen by a language index, in table order; empty when the

@@ -47,11 +47,16 @@ rtl::FormatSettings SessionFormats() {
 
 std::string BusinessDatabaseName(int protocol, const std::string& server, const std::string& database) {
   switch (protocol) {
-    case 0: return database;
-    case 1: return "\\\\" + server + "\\" + database;  // named pipes
-    case 2: return server + "@" + database;
-    case 3: return server + ":" + database;            // TCP/IP
-    default: return {};
+    case 0:
+      return database;
+    case 1:
+      return "\\\\" + server + "\\" + database;  // named pipes
+    case 2:
+      return server + "@" + database;
+    case 3:
+      return server + ":" + database;  // TCP/IP
+    default:
+      return {};
   }
 }
 
@@ -84,8 +89,10 @@ void TUniMainModule::ReadPreferenceCookies() {
   POSSetting->CurrentTheme = theme.empty() ? "neptune" : theme;
 
   const std::string lang = cookies.Value("_Lang");
-  if (lang.empty()) POSSetting->CurrentLang = 1;
-  else if (const auto number = CookieNumber("_Lang", lang)) POSSetting->CurrentLang = *number;
+  if (lang.empty())
+    POSSetting->CurrentLang = 1;
+  else if (const auto number = CookieNumber("_Lang", lang))
+    POSSetting->CurrentLang = *number;
 
   webui::SizeMode mode = webui::SizeMode::Big;  // the toolkit's own default
   const std::string view = cookies.Value("_view");
@@ -174,8 +181,7 @@ bool TUniMainModule::IsLoginConnected() { return ConnectDatabase(LoginDatabase);
 bool TUniMainModule::isapply() const { return uPlat.Contains(webui::Platform::iOS); }
 
 std::string TUniMainModule::ClientInfo() const {
-  static const char* const kBrowserNames[] = {"Не відомо", "IE",    "Firefox",  "Chrome",
-                                              "Safary",    "Opera", "Konqueror"};
+  static const char* const kBrowserNames[] = {"Не відомо", "IE", "Firefox", "Chrome", "Safary", "Opera", "Konqueror"};
   return std::string("Browser ") + kBrowserNames[static_cast<int>(Browser())] + " IP:" + RemoteAddress();
 }
 
@@ -189,8 +195,7 @@ void TUniMainModule::SetDisplayFormats(const std::vector<db::DataSet*>& dataSets
   }
 }
 
-void TUniMainModule::SetStringList(std::vector<std::string>& list, db::DataSet& dataSet,
-                                   const std::string& fieldName) {
+void TUniMainModule::SetStringList(std::vector<std::string>& list, db::DataSet& dataSet, const std::string& fieldName) {
   dataSet.First();
   while (!dataSet.Eof()) {
     list.push_back(dataSet.FieldByName(fieldName).AsString());

@@ -136,13 +136,13 @@ class TUniMainModule : public webui::MainModule {
   void SCanceledItemsCalcFields(db::DataSet& DataSet);
 
   // ---- fields of the module
-  webui::PlatformSet uPlat;          // client platforms of this session
-  int PaperWidth = 0;                // 0: 56 mm report templates, 1: 80 mm
+  webui::PlatformSet uPlat;  // client platforms of this session
+  int PaperWidth = 0;        // 0: 56 mm report templates, 1: 80 mm
   std::unique_ptr<TPrivat> PrivatBank;
   std::unique_ptr<TPOSSetting> POSSetting;
-  std::string POSTerminalColor1;     // item colours paid on card terminal 1
-  std::string POSTerminalColor2;     // item colours paid on card terminal 2
-  std::string POSLumboVelmora;       // edition: "velmora" or "lumbo"
+  std::string POSTerminalColor1;  // item colours paid on card terminal 1
+  std::string POSTerminalColor2;  // item colours paid on card terminal 2
+  std::string POSLumboVelmora;    // edition: "velmora" or "lumbo"
   bool OldMenuStyle = false;
   // The settings file read at session start: the one beside the program.
   std::string SettingsFile;
@@ -233,12 +233,11 @@ class TUniMainModule : public webui::MainModule {
   db::DataSet ItemsSearch_Inv01;
 
   // ---- data sources
-  db::DataSource DSxf_halls, dsxf_tables, DSChiarSQL, DSxf_groups, DSxf_menu, DSActiveBills,
-      DSDiscountCards, dsDoctitle, dsDocInside, DSxf_depot_printers, DSxf_prn_master,
-      DSSCashJornalSQL, DSSCashTotal, DSSSoldItems, DSSCanceledItems, dsDepots, dsDepotsAdd,
-      DSInventory, DSInventoryData, DSInvRec, DSInvoice04, DSDealership04Data, DSInv04Rec,
-      dsInvoice05, DSDealership05Data, DSInv05Rec, DSSupplier, DSInvoice01, DSDealership01Data,
-      DSInv01Rec, DSItemsSearch_Inv, DSItemsSearch_Inv01;
+  db::DataSource DSxf_halls, dsxf_tables, DSChiarSQL, DSxf_groups, DSxf_menu, DSActiveBills, DSDiscountCards,
+      dsDoctitle, dsDocInside, DSxf_depot_printers, DSxf_prn_master, DSSCashJornalSQL, DSSCashTotal, DSSSoldItems,
+      DSSCanceledItems, dsDepots, dsDepotsAdd, DSInventory, DSInventoryData, DSInvRec, DSInvoice04, DSDealership04Data,
+      DSInv04Rec, dsInvoice05, DSDealership05Data, DSInv05Rec, DSSupplier, DSInvoice01, DSDealership01Data, DSInv01Rec,
+      DSItemsSearch_Inv, DSItemsSearch_Inv01;
 
   // Every data set of the module, for closing them all at session end.
   std::vector<db::DataSet*> AllDataSets();
@@ -257,8 +256,8 @@ class TUniMainModule : public webui::MainModule {
   // Wiring of the components (MainModuleComponents.cpp).
   void CreateComponents();
   void WireTransactions();
-  void WireDataSet(db::DataSet& dataSet, const char* name, db::Transaction& read,
-                   db::Transaction& update, bool autoCommit, bool inContainer);
+  void WireDataSet(db::DataSet& dataSet, const char* name, db::Transaction& read, db::Transaction& update,
+                   bool autoCommit, bool inContainer);
   void WireDataSources();
 
   // Statements by area; each lives in the file of its area.
@@ -277,7 +276,7 @@ class TUniMainModule : public webui::MainModule {
     db::DataSet* dataSet;
     db::DataSetState state;
     int recNo;
-    db::Variant key;                                          // IDKEY of its row, when it has one
+    db::Variant key;                                         // IDKEY of its row, when it has one
     std::vector<std::pair<std::string, db::Variant>> typed;  // the record being edited or inserted
   };
   void WatchConnection();

@@ -18,25 +18,121 @@ namespace {
 
 using Columns = std::vector<std::string>;
 
-const Columns kHeaderInsertColumns = {
-    "IDKEY", "IDPARENT", "IDPARENTDOCUMENT", "IDPARAM", "IDCOMPANY", "IDDATE", "IDNO", "IDCURRENCY", "RATEAMOUNT",
-    "TAXNDS", "TAXNDSTYPE", "TAXAMOUNT", "DESCRIPTION", "TEXT1", "TEXT2", "TEXT3", "USERNAME", "LASTCREATE",
-    "LASTUPDATE", "IDDEPOT", "INVOICEDISCOUNT", "IDDISCOUNTCARD", "IDMEDIATOR", "IDCASHJORNAL", "SALEAMOUNT",
-    "COSTAMOUNT", "AMOUNTPAY", "IDREPL", "ISZPRINT", "IDSAVE", "FREE_TEXT1", "FREE_TEXT2", "FREE_TEXT3",
-    "FREE_TEXT4", "AMOUNTAVANS", "AMOUNTPAY1", "AMOUNTPAY2", "IDCURRENCYPAY1", "IDCURRENCYPAY2", "AMOUNTAVANS1",
-    "AMOUNTAVANS2", "IDCURRENCYAVANS1", "IDCURRENCYAVANS2", "RATEAMOUNTPAY1", "RATEAMOUNTPAY2",
-    "RATEAMOUNTAVANS1", "RATEAMOUNTAVANS2", "IDCREDITCARD", "IDCUSTOMER", "IDFINISH", "IDCUSTOMERBACK",
-    "AMOUNTBACK", "IDCASHPAPER", "IDCLOSEBACK", "AMOUNTSALE1", "FREE_TEXT5", "IDGIFTTOKEN", "IDCOLORDEAFAUL",
-    "IDSTATE", "IDRECIPE", "IDRESIPEIMG", "IDCLASS", "XF_TABLE", "XF_CHAIR", "XF_PRINT1", "XF_PRINT2",
-    "BANKAMOUNT1", "BANKAMOUNT2", "BANKTEXT1", "BANKTEXT2"};
+const Columns kHeaderInsertColumns = {"IDKEY",
+                                      "IDPARENT",
+                                      "IDPARENTDOCUMENT",
+                                      "IDPARAM",
+                                      "IDCOMPANY",
+                                      "IDDATE",
+                                      "IDNO",
+                                      "IDCURRENCY",
+                                      "RATEAMOUNT",
+                                      "TAXNDS",
+                                      "TAXNDSTYPE",
+                                      "TAXAMOUNT",
+                                      "DESCRIPTION",
+                                      "TEXT1",
+                                      "TEXT2",
+                                      "TEXT3",
+                                      "USERNAME",
+                                      "LASTCREATE",
+                                      "LASTUPDATE",
+                                      "IDDEPOT",
+                                      "INVOICEDISCOUNT",
+                                      "IDDISCOUNTCARD",
+                                      "IDMEDIATOR",
+                                      "IDCASHJORNAL",
+                                      "SALEAMOUNT",
+                                      "COSTAMOUNT",
+                                      "AMOUNTPAY",
+                                      "IDREPL",
+                                      "ISZPRINT",
+                                      "IDSAVE",
+                                      "FREE_TEXT1",
+                                      "FREE_TEXT2",
+                                      "FREE_TEXT3",
+                                      "FREE_TEXT4",
+                                      "AMOUNTAVANS",
+                                      "AMOUNTPAY1",
+                                      "AMOUNTPAY2",
+                                      "IDCURRENCYPAY1",
+                                      "IDCURRENCYPAY2",
+                                      "AMOUNTAVANS1",
+                                      "AMOUNTAVANS2",
+                                      "IDCURRENCYAVANS1",
+                                      "IDCURRENCYAVANS2",
+                                      "RATEAMOUNTPAY1",
+                                      "RATEAMOUNTPAY2",
+                                      "RATEAMOUNTAVANS1",
+                                      "RATEAMOUNTAVANS2",
+                                      "IDCREDITCARD",
+                                      "IDCUSTOMER",
+                                      "IDFINISH",
+                                      "IDCUSTOMERBACK",
+                                      "AMOUNTBACK",
+                                      "IDCASHPAPER",
+                                      "IDCLOSEBACK",
+                                      "AMOUNTSALE1",
+                                      "FREE_TEXT5",
+                                      "IDGIFTTOKEN",
+                                      "IDCOLORDEAFAUL",
+                                      "IDSTATE",
+                                      "IDRECIPE",
+                                      "IDRESIPEIMG",
+                                      "IDCLASS",
+                                      "XF_TABLE",
+                                      "XF_CHAIR",
+                                      "XF_PRINT1",
+                                      "XF_PRINT2",
+                                      "BANKAMOUNT1",
+                                      "BANKAMOUNT2",
+                                      "BANKTEXT1",
+                                      "BANKTEXT2"};
 
-const Columns kLineInsertColumns = {
-    "IDKEY", "IDINVOICE03", "IDPARENT", "IDPARENTDOCUMENT", "IDCOMMODITY", "IDSCHEME", "IDMEASURE", "IDMEASUREADD",
-    "IDMEASUREFACTOR", "COSTPRICE", "SALEPRICE", "IDCOLOR", "BARCODE", "USEBYDATE", "PARAM1", "PARAM2",
-    "QUANTITYFACTOR", "QUANTITYBOX", "QUANTITYFROM", "QUANTITY", "DESCRIPTION", "SALEPRICEEXPECT",
-    "SALEPRICEDISCOUNT", "SALEPRICEDOC", "QUANTITYBACK", "NCOL1", "NCOL2", "NCOL3", "NCOL4", "NCOL5", "CCOL1",
-    "CCOL2", "CCOL3", "CCOL4", "CCOL5", "ISGO", "IDUNIQUEREPL", "IDGIFTTOKEN", "CCOL7", "IDDISHTYPE", "XF_REASON",
-    "XF_PRINT", "XF_ITEM_ARRAY", "XF_DESCRIPTIOM"};
+const Columns kLineInsertColumns = {"IDKEY",
+                                    "IDINVOICE03",
+                                    "IDPARENT",
+                                    "IDPARENTDOCUMENT",
+                                    "IDCOMMODITY",
+                                    "IDSCHEME",
+                                    "IDMEASURE",
+                                    "IDMEASUREADD",
+                                    "IDMEASUREFACTOR",
+                                    "COSTPRICE",
+                                    "SALEPRICE",
+                                    "IDCOLOR",
+                                    "BARCODE",
+                                    "USEBYDATE",
+                                    "PARAM1",
+                                    "PARAM2",
+                                    "QUANTITYFACTOR",
+                                    "QUANTITYBOX",
+                                    "QUANTITYFROM",
+                                    "QUANTITY",
+                                    "DESCRIPTION",
+                                    "SALEPRICEEXPECT",
+                                    "SALEPRICEDISCOUNT",
+                                    "SALEPRICEDOC",
+                                    "QUANTITYBACK",
+                                    "NCOL1",
+                                    "NCOL2",
+                                    "NCOL3",
+                                    "NCOL4",
+                                    "NCOL5",
+                                    "CCOL1",
+                                    "CCOL2",
+                                    "CCOL3",
+                                    "CCOL4",
+                                    "CCOL5",
+                                    "ISGO",
+                                    "IDUNIQUEREPL",
+                                    "IDGIFTTOKEN",
+                                    "CCOL7",
+                                    "IDDISHTYPE",
+                                    "XF_REASON",
+                                    "XF_PRINT",
+                                    "XF_ITEM_ARRAY",
+                                    "XF_DESCRIPTIOM"};
 
 std::string Insert(const std::string& table, const Columns& columns) {
   std::string names, values;
@@ -62,12 +158,14 @@ std::string HeaderColumns() {
   return "select inv.*, c.text as CustomerText, dc.text as DiscountName,"
          " dc.iddate as birthdate, dc.iddate1 as birthdate1, dc.iddate2 as birthdate2, dc.iddate3 as birthdate3,"
          " m.text as mediatortext, d.text as DepotText, " +
-         mmsql::PayText("inv.idparam", ":idlang") + " as paytext,"
+         mmsql::PayText("inv.idparam", ":idlang") +
+         " as paytext,"
          " inv.saleamount - coalesce((select sum(p.amount) from invoice03_pay p where p.idinvoice03 = inv.idkey), 0)"
          " as AmountToPay,"
          " iif(inv.iddiscountcard is null, null,"
          "   (select sum(b.bonus) from xf_bonus b where b.iddiscountcard = inv.iddiscountcard)) as BonusBalance, " +
-         paySum + "1), 0) as AmountSer, " + paySum + "2), 0) as AmountBon,"
+         paySum + "1), 0) as AmountSer, " + paySum +
+         "2), 0) as AmountBon,"
          " coalesce(xt.text, '') || ' ' || iif(inv.xf_chair > 0, " +
          mmsql::LangCase("cast(:idlang as integer)", bill::SeatWords) +
          " || ' ' || cast(inv.xf_chair as varchar(11)), '') as tablename"
@@ -108,7 +206,8 @@ std::string LinesColumns() {
 // discount or from its discount card. A line that already has its discount
 // and price is not written again (a tap on a long bill rewrites nothing but
 // what changes); the one row returned counts the lines written.
-const char* const kApplyDiscount = R"SQL(execute block (idcard integer = :idcard, IDInvoice integer = :IDInvoice, ScriptDiscount integer = :ScriptDiscount)
+const char* const kApplyDiscount =
+    R"SQL(execute block (idcard integer = :idcard, IDInvoice integer = :IDInvoice, ScriptDiscount integer = :ScriptDiscount)
 returns (changed integer)
 as
 declare variable discountvalue pd_amount;
@@ -248,7 +347,8 @@ begin
 end)SQL";
 
 // Save (idsavetype 0) or cancel (1) of a bill, with the card's bonuses.
-const char* const kSaveInvoice = R"SQL(execute block (idkey integer = :idkey, idsavetype smallint = :idsavetype, idminus smallint = :idminus)
+const char* const kSaveInvoice =
+    R"SQL(execute block (idkey integer = :idkey, idsavetype smallint = :idsavetype, idminus smallint = :idminus)
 as
 declare variable lidkey integer;
 declare variable iddiscount integer;
@@ -325,9 +425,7 @@ begin
 end)SQL";
 
 bool Equals(const db::Field& f, int value) { return !f.IsNull() && f.AsInteger() == value; }
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
-  return db::SameName(a, b);
-}
+bool SameTextIgnoringCase(const std::string& a, const std::string& b) { return db::SameName(a, b); }
 
 db::Variant Today() { return db::Variant{rtl::DateTime::Now().DateOnly()}; }
 
@@ -360,7 +458,8 @@ void TUniMainModule::SetupBillStatements() {
   DocInside.AddCalculatedField("Html_amount", db::FieldType::String, 200);
   DocInside.AddCalculatedField("html_text", db::FieldType::String, 500);
   DocInside.OnCalcFields = [this](db::DataSet& ds) { DocInsideCalcFields(ds); };
-  for (const char* name : {"SALEPRICE", "SALEAMOUNT", "SALEAMOUNT1"}) DocInside.DeclareField(name).displayFormat = "###.##";
+  for (const char* name : {"SALEPRICE", "SALEAMOUNT", "SALEAMOUNT1"})
+    DocInside.DeclareField(name).displayFormat = "###.##";
   DocInside.DeclareField("QUANTITYFACTOR").displayFormat = "###.###";
   DocInside.DeclareField("QUANTITYFACTOR").editFormat = "###.###";
 

@@ -131,8 +131,8 @@ void TUniMainModule::WireTransactions() {
   LockTransaction.Params() = {"read_committed", "rec_version", "nowait"};
 }
 
-void TUniMainModule::WireDataSet(db::DataSet& dataSet, const char* name, db::Transaction& read,
-                                 db::Transaction& update, bool autoCommit, bool inContainer) {
+void TUniMainModule::WireDataSet(db::DataSet& dataSet, const char* name, db::Transaction& read, db::Transaction& update,
+                                 bool autoCommit, bool inContainer) {
   dataSet.SetName(name);
   dataSet.SetDatabase(&webdatabase);
   dataSet.SetTransaction(&read);
@@ -197,19 +197,18 @@ void TUniMainModule::WireDataSources() {
 }
 
 std::vector<db::DataSet*> TUniMainModule::AllDataSets() {
-  return {&DynSQL,           &xf_UserName,      &LoginSQL,          &xc_cashjornal,  &FindLockBill,
-          &xf_halls,         &xf_tables,        &xf_table,          &ChiarSQL,       &xf_groups,
-          &xf_menu,          &ActiveBills,      &BankSQL,           &DiscountCards,  &Company,
-          &Doctitle,         &DocInside,        &xf_depot_printers, &xf_prn_master,  &xf_prn_slave,
-          &SCashJornalSQL,   &SCashTotal,       &SSoldItems,        &SCanceledItems, &Depots,
-          &DepotsAdd,        &Inventory,        &InventoryData,     &InvRec,         &Invoice04,
-          &Dealership04Data, &Inv04Rec,         &Invoice05,         &Dealership05Data, &Inv05Rec,
-          &Supplier,         &Invoice01,        &Dealership01Data,  &Inv01Rec,       &ItemsSearch_Inv,
-          &ItemsSearch_Inv01};
+  return {
+      &DynSQL,           &xf_UserName,      &LoginSQL,       &xc_cashjornal,    &FindLockBill,     &xf_halls,
+      &xf_tables,        &xf_table,         &ChiarSQL,       &xf_groups,        &xf_menu,          &ActiveBills,
+      &BankSQL,          &DiscountCards,    &Company,        &Doctitle,         &DocInside,        &xf_depot_printers,
+      &xf_prn_master,    &xf_prn_slave,     &SCashJornalSQL, &SCashTotal,       &SSoldItems,       &SCanceledItems,
+      &Depots,           &DepotsAdd,        &Inventory,      &InventoryData,    &InvRec,           &Invoice04,
+      &Dealership04Data, &Inv04Rec,         &Invoice05,      &Dealership05Data, &Inv05Rec,         &Supplier,
+      &Invoice01,        &Dealership01Data, &Inv01Rec,       &ItemsSearch_Inv,  &ItemsSearch_Inv01};
 }
 
 std::vector<db::Query*> TUniMainModule::AllQueries() {
-  return {&xc_cashjornal_check, &xc_depot_check, &LockDocument,      &ApplyDiscount,    &SaveInvoice,
-          &PreBillMark,         &BillTotalSQL,   &InventoryTotalSQL, &Invoice04TotalSQL, &Invoice05TotalSQL,
-          &Invoice01TotalSQL};
+  return {&xc_cashjornal_check, &xc_depot_check,    &LockDocument,     &ApplyDiscount,
+          &SaveInvoice,         &PreBillMark,       &BillTotalSQL,     &InventoryTotalSQL,
+          &Invoice04TotalSQL,   &Invoice05TotalSQL, &Invoice01TotalSQL};
 }

@@ -116,7 +116,8 @@ std::vector<TUniMainModule::KeptDataSet> TUniMainModule::KeepOpenDataSets() {
     kept.push_back(std::move(k));
   }
   for (db::DataSet* ds : AllDataSets())
-    if (!ds->Active() && std::find(openAtActionStart_.begin(), openAtActionStart_.end(), ds) != openAtActionStart_.end())
+    if (!ds->Active() &&
+        std::find(openAtActionStart_.begin(), openAtActionStart_.end(), ds) != openAtActionStart_.end())
       kept.push_back(KeptDataSet{ds, db::DataSetState::Browse, 0, {}, {}});
   std::stable_sort(kept.begin(), kept.end(), [this](const KeptDataSet& a, const KeptDataSet& b) {
     const auto all = AllDataSets();

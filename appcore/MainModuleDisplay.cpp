@@ -105,8 +105,8 @@ void NumberCell(db::DataSet& ds, const char* cell, const char* source, const cha
 
 // Colour names of item colours 0 to 5, each in its own colour.
 const char* const kItemColours[] = {
-    "<font color=\"#FF0000\">Червоний</font>", "<font color=\"#0000FF\">Синій</font>",
-    "<font color=\"#D5D500\">Жовтий</font>",   "<font color=\"#00CC00\">Зелений</font>",
+    "<font color=\"#FF0000\">Червоний</font>",   "<font color=\"#0000FF\">Синій</font>",
+    "<font color=\"#D5D500\">Жовтий</font>",     "<font color=\"#00CC00\">Зелений</font>",
     "<font color=\"#FF00FF\">Фіолетовий</font>", "<font color=\"#FF9900\">Помаранч</font>"};
 
 }  // namespace

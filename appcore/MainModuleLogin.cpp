@@ -32,8 +32,7 @@ std::string CashJornalSelect(const char* keyParam) {
       "coalesce((select sum(p.amount) from invoice03_pay p join invoice03 i on i.idkey = p.idinvoice03"
       " where i.idcashjornal = c.idkey and p.idmastertype = ";
   return "select d.text as Depottext, c.*, " + paySum + "1), 0) as AmountSer, " + paySum +
-         "2), 0) as AmountBon from cashjornal c join depot d on d.idkey = c.iddepot where c.idkey = :" +
-         keyParam;
+         "2), 0) as AmountBon from cashjornal c join depot d on d.idkey = c.iddepot where c.idkey = :" + keyParam;
 }
 
 // The shift of this cash place and its state: 0 usable, 1 runs too long, 2 none open.
@@ -99,7 +98,8 @@ void TUniMainModule::SetupLoginStatements() {
     if (name != "IDKEY") assignments += (assignments.empty() ? "" : ", ") + name + " = :" + name;
     start = comma + 1;
   }
-  xc_cashjornal.SetInsertSQL(std::string("insert into cashjornal (") + kCashJornalColumns + ") values (" + values + ")");
+  xc_cashjornal.SetInsertSQL(std::string("insert into cashjornal (") + kCashJornalColumns + ") values (" + values +
+                             ")");
   xc_cashjornal.SetUpdateSQL("update cashjornal set " + assignments + " where idkey = :old_idkey");
   xc_cashjornal.SetDeleteSQL("delete from cashjornal where idkey = :old_idkey");
   xc_cashjornal.SetGenerator("DOCUMENTGEN", "IDKEY");
@@ -196,8 +196,8 @@ db::Variant TUniMainModule::CheckCashJornal(const std::string& ReturnValue) {
       result = db::Variant{xc_cashjornal_check.FieldByName("idkey").AsInt64()};  // null gives 0
     unit.Commit();
   } catch (const std::exception& e) {
-    WriteLog("CheckCashJornal Перевірка торгової зміни " + ReturnValue + " pos " + POSSetting->CurrentPOS +
-             " Depot " + std::to_string(depot) + " " + e.what());
+    WriteLog("CheckCashJornal Перевірка торгової зміни " + ReturnValue + " pos " + POSSetting->CurrentPOS + " Depot " +
+             std::to_string(depot) + " " + e.what());
     result = db::Variant{std::int64_t{-1}};
   }
 
@@ -213,8 +213,8 @@ db::Variant TUniMainModule::CheckCashJornal(const std::string& ReturnValue) {
 
 int TUniMainModule::PrepareTables() {
   xf_halls.ParamByName("cashplace").SetAsString(POSSetting->CurrentPOS);
-  xf_tables.ParamByName("idcashjornal").SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("idkey").Value()
-                                                                         : db::Variant{});
+  xf_tables.ParamByName("idcashjornal")
+      .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("idkey").Value() : db::Variant{});
   return 0;
 }
 
@@ -247,8 +247,10 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
     ReleaseBillLock();
     return false;
   }
-  if (id != CurrentBillKey) bill = db::Variant{std::int64_t{id}};
-  else if (Doctitle.Active() && !Doctitle.IsEmpty()) bill = Doctitle.FieldByName("IDKey").Value();
+  if (id != CurrentBillKey)
+    bill = db::Variant{std::int64_t{id}};
+  else if (Doctitle.Active() && !Doctitle.IsEmpty())
+    bill = Doctitle.FieldByName("IDKey").Value();
   if (db::IsNull(bill)) {
     ReleaseBillLock();
     return false;
@@ -319,7 +321,8 @@ bool TUniMainModule::LoginDataCheck(const std::string& AUserName, const std::str
 
 std::string TUniMainModule::CheckCashJoranlState(int AIdx) {
   switch (AIdx) {
-    case -1: return "Error";
+    case -1:
+      return "Error";
     case 1: {
       std::string date;
       if (xc_cashjornal_check.Open() && !xc_cashjornal_check.FieldByName("IDDATE").IsNull())
@@ -332,6 +335,7 @@ std::string TUniMainModule::CheckCashJoranlState(int AIdx) {
     case 2:
       return "Нема відкритої зміна для даного касового терміналу. Використайте команду \"Відкрити зміну\" для "
              "продовження роботи.";
-    default: return {};
+    default:
+      return {};
   }
 }

@@ -26,8 +26,7 @@ bool SameText(std::string_view a, const char* b) {
 }
 
 // A text by language for 0 to 2, `otherwise` for every other language.
-std::string ByLanguage(const std::string& lang, const char* ru, const char* uk, const char* hu,
-                       const char* otherwise) {
+std::string ByLanguage(const std::string& lang, const char* ru, const char* uk, const char* hu, const char* otherwise) {
   return "case " + lang + " when 0 then " + mmsql::Literal(ru) + " when 1 then " + mmsql::Literal(uk) +
          " when 2 then " + mmsql::Literal(hu) + " else " + mmsql::Literal(otherwise) + " end";
 }
@@ -43,13 +42,15 @@ std::string TicketLinesSelect() {
          ") || ' № ' || cast(dea.XF_ITEM_ARRAY as varchar(5)) else '' end as ARRAYNAME,"
          " dea.XF_ITEM_ARRAY,"
          " case when dea.ISGO = 2 then " +
-         ByLanguage(lang, "Отказ заказа", "Скасування замовлення", "Rendelés lemondása", "Cancel Request") +
-         " else " + ByLanguage(lang, "Заказ", "Замовлення", "Rendelés", "Request") + " end as PAPERNAME,"
+         ByLanguage(lang, "Отказ заказа", "Скасування замовлення", "Rendelés lemondása", "Cancel Request") + " else " +
+         ByLanguage(lang, "Заказ", "Замовлення", "Rendelés", "Request") +
+         " end as PAPERNAME,"
          " inv.USERNAME, com.CODE1, com.TEXT, com.PROPERTYTEXT,"
          " dea.SALEPRICEDOC as SALEPRICE, dea.QUANTITYFROM as QUANTITY,"
          " cast(dea.SALEPRICEDOC * dea.QUANTITY as numeric(18,2)) as SALEAMOUNT,"
          " dea.DESCRIPTION,"
-         " coalesce(t.TEXT, '') || ' ' || case when inv.XF_CHAIR > 0 then " + mmsql::LangCase(lang, seatWords) +
+         " coalesce(t.TEXT, '') || ' ' || case when inv.XF_CHAIR > 0 then " +
+         mmsql::LangCase(lang, seatWords) +
          " || ' ' || inv.XF_CHAIR else '' end as TABLENAME,"
          " dea.XF_PRINT"
          " from DEALERSHIP03 dea"
@@ -137,9 +138,12 @@ void TUniMainModule::SetupPrintStatements() {
 
 std::string TUniMainModule::ReportFolder() const {
   switch (PaperWidth) {
-    case 0: return rtl::AppDir() + "POSReports/56/";
-    case 1: return rtl::AppDir() + "POSReports/80/";
-    default: return {};
+    case 0:
+      return rtl::AppDir() + "POSReports/56/";
+    case 1:
+      return rtl::AppDir() + "POSReports/80/";
+    default:
+      return {};
   }
 }
 
@@ -152,10 +156,8 @@ void TUniMainModule::PrintTemplate(const std::string& ATemplate, const std::stri
   }
   const std::unique_ptr<report::Report> report = CreateReport();
   report->SetOnGetValue([this](const std::string& name, report::Value& value) { ReportGetValue(name, value); });
-  report->SetOnUserFunction(
-      [this](const std::string& name, const std::vector<report::Value>& args, report::Value& result) {
-        ReportUserFunction(name, args, result);
-      });
+  report->SetOnUserFunction([this](const std::string& name, const std::vector<report::Value>& args,
+                                   report::Value& result) { ReportUserFunction(name, args, result); });
   report->SetLog([](const std::string& line) { WriteLog(line); });
   report->BindDataSource(frxOptions);
   report->BindDataSource(fr_xf_prn_master);

@@ -17,15 +17,22 @@ std::string TablesSelect(const std::string& condition, const std::string& noBill
       "from invoice03 i where i.xf_table = xft.idkey and i.idcashjornal = :idcashjornal"
       " and i.idsave = 0 and i.saleamount > 0";
   return "select xft.*,"
-         " coalesce(fb.saleamount, " + noBillAmount + ") as SaleAmount,"
+         " coalesce(fb.saleamount, " +
+         noBillAmount +
+         ") as SaleAmount,"
          " iif(fb.idkey is null, 0, fb.xf_print1) as XF_PRINT1,"
          " iif(fb.idkey is null, '', fb.username) as Username,"
-         " cast(coalesce((select count(*) " + openBill + "), 0) as pd_intn) as CountBiils,"
+         " cast(coalesce((select count(*) " +
+         openBill +
+         "), 0) as pd_intn) as CountBiils,"
          " (select first 1 r.idtime from xf_reservation r where r.idtable = xft.idkey and r.idcancel = 0"
          "   and r.iddate = current_date and r.idtime >= dateadd(-r.idlock minute to current_time)) as idtime"
          " from xf_tables xft"
-         " left join invoice03 fb on fb.idkey = (select first 1 i.idkey " + openBill + ")"
-         " where " + condition;
+         " left join invoice03 fb on fb.idkey = (select first 1 i.idkey " +
+         openBill +
+         ")"
+         " where " +
+         condition;
 }
 
 // Seats of a table: -1 (the table as a whole), then 1 to PLACES, each with
@@ -48,7 +55,9 @@ std::string SeatsBlock() {
          "     and exists(select 1 from dealership03 d where d.idinvoice03 = s.idkey and d.isgo <> 2)), 1, 0);"
          // The seat number takes as many characters as it needs, so tables of
          // 100 places and more still list their seats.
-         "   text = " + mmsql::LangCase("idlang", seatTexts) + " || cast(i as varchar(11));"
+         "   text = " +
+         mmsql::LangCase("idlang", seatTexts) +
+         " || cast(i as varchar(11));"
          "   idchair = i;"
          "   suspend;"
          "   if (i = -1) then i = 1; else i = i + 1;"
@@ -78,7 +87,8 @@ std::string MenuColumns(const std::string& groupText) {
   const std::string weekdayFlag =
       "decode(extract(weekday from current_date), 0, qw.day7, 1, qw.day1, 2, qw.day2, 3, qw.day3,"
       " 4, qw.day4, 5, qw.day5, 6, qw.day6)";
-  return "select " + groupText + " as GroupText,"
+  return "select " + groupText +
+         " as GroupText,"
          " a.idkey, a.idkey as IdCommodity, a.code1, a.text, a.propertytext, a.barcode, a.ccol4, a.zed,"
          " a.idsort, a.idcolor, a.xf_stop, a.ccol7 as IDSCALE,"
          " coalesce(a.picture, ct.picture) as picture,"
@@ -94,7 +104,9 @@ std::string MenuColumns(const std::string& groupText) {
          " @@ItemGroups@"
          " join commoditytree ct on ct.idkey = a.idcommoditytree and ct.idactive = 0"
          " left join xf_menu_except me on me.id_xf_menu_list = a.idkey and me.id_xf_menu_schedule ="
-         "   (select first 1 qw.idkey from xf_menu_schedule qw where qw.idactive = 0 and " + weekdayFlag + " = -1"
+         "   (select first 1 qw.idkey from xf_menu_schedule qw where qw.idactive = 0 and " +
+         weekdayFlag +
+         " = -1"
          "     and (qw.idtimestart1 is null or qw.idtimestart1 <= current_time)"
          "     and (qw.idtimeend1 is null or qw.idtimeend1 >= current_time))"
          " left join xf_menu_schedule mmq on mmq.idkey = me.id_xf_menu_schedule";
@@ -129,26 +141,30 @@ std::string MenuRefresh() {
   return Replace(MenuColumns(kListGroupText), "@@ItemGroups@", "") + kMenuConditions + " and a.idkey = :old_idkey";
 }
 
-
 std::string ActiveBillsSelect() {
   const std::string lang = "cast(:idlang as integer)";
   const std::string_view typeTexts[bill::LanguageCount] = {"Продажа", "Продаж", "Forgalom", "Sale"};
   const std::string_view openTexts[bill::LanguageCount] = {"Открытый", "Відкритий", "Nyitott rendelések", "Open"};
   const std::string_view savedTexts[bill::LanguageCount] = {"Сохраненный", "Збережений", "Mentett", "Saved"};
   const std::string_view cancelTexts[bill::LanguageCount] = {"Отмененный", "Скасований", "Törölve", "Canceled"};
-  const std::string paySum = "coalesce((select sum(p.amount) from invoice03_pay p where p.idinvoice03 = inv.idkey"
-                             " and p.idmastertype = ";
-  return "select 12 as IDDocumenttype, " + mmsql::LangCase(lang, typeTexts) + " as DocumentTypeText,"
-         " case inv.idsave when 0 then " + mmsql::LangCase(lang, openTexts) +
-         " when -1 then " + mmsql::LangCase(lang, savedTexts) + " when 2 then " + mmsql::LangCase(lang, cancelTexts) +
-         " end as Opentext, " + mmsql::PayText("inv.idparam", lang, 4) + " as paytext,"
+  const std::string paySum =
+      "coalesce((select sum(p.amount) from invoice03_pay p where p.idinvoice03 = inv.idkey"
+      " and p.idmastertype = ";
+  return "select 12 as IDDocumenttype, " + mmsql::LangCase(lang, typeTexts) +
+         " as DocumentTypeText,"
+         " case inv.idsave when 0 then " +
+         mmsql::LangCase(lang, openTexts) + " when -1 then " + mmsql::LangCase(lang, savedTexts) + " when 2 then " +
+         mmsql::LangCase(lang, cancelTexts) + " end as Opentext, " + mmsql::PayText("inv.idparam", lang, 4) +
+         " as paytext,"
          " inv.idkey, inv.idparam, inv.iddate, inv.idno, inv.idcurrency, inv.description, inv.username,"
          " inv.lastcreate, inv.lastupdate, inv.invoicediscount, inv.saleamount, inv.amountpay, inv.iszprint,"
          " inv.idstate, inv.idsave, inv.XF_CHAIR, inv.XF_TABLE, inv.AMOUNTFISCAL, inv.IDDATEPRINT,"
          " inv.AMOUNTFISCAL2, inv.iszprint2, inv.Fiscalno2, inv.Fiscalno, inv.text1, inv.text2,"
          " c.text as CustomerText, d.text as DepotText, dc.text as DiscountName, " +
-         paySum + "1), 0) as AmountSer, " + paySum + "2), 0) as AmountBon,"
-         " coalesce(xt.text, '') || ' ' || iif(inv.xf_chair > 0, " + mmsql::LangCase(lang, bill::SeatWords) +
+         paySum + "1), 0) as AmountSer, " + paySum +
+         "2), 0) as AmountBon,"
+         " coalesce(xt.text, '') || ' ' || iif(inv.xf_chair > 0, " +
+         mmsql::LangCase(lang, bill::SeatWords) +
          " || ' ' || cast(inv.xf_chair as varchar(3)), '') as tablename"
          " from invoice03 inv"
          " join depot d on d.idkey = inv.iddepot"
@@ -170,7 +186,8 @@ void TUniMainModule::SetupRestaurantStatements() {
       "select a.*, 0 as imgfld from xf_tables a where a.idkey = a.idparent and a.idactive = 0"
       " and not exists (select 1 from xf_menu_pos p where p.idkey = a.idkey and p.cashplace = upper(:cashplace))");
 
-  xf_tables.SetSelectSQL(TablesSelect("xft.idparent = :idkey and xft.idparent <> xft.idkey and xft.IDACTIVE = 0", "null"));
+  xf_tables.SetSelectSQL(
+      TablesSelect("xft.idparent = :idkey and xft.idparent <> xft.idkey and xft.IDACTIVE = 0", "null"));
   xf_tables.SetEmptyStringsAsNull(true);
   xf_tables.DeclareField("SALEAMOUNT").displayFormat = "###.##";
   xf_table.SetSelectSQL(TablesSelect("xft.idkey = :idkey", "0"));
@@ -203,10 +220,10 @@ void TUniMainModule::SetupRestaurantStatements() {
   DiscountCards.SetSelectSQL(std::string(kCardColumns) + " where b.idkey <> b.idparent @@WhereSearch@");
   DiscountCards.SetRefreshSQL(std::string(kCardColumns) + " where b.idkey = :old_idkey");
   DiscountCards.SetInsertSQL(
-      "insert into discountcard (idkey, text, phone, adres, discount) values (:idkey, :text, :phone, :adres, :discount)");
+      "insert into discountcard (idkey, text, phone, adres, discount) values (:idkey, :text, :phone, :adres, "
+      ":discount)");
   DiscountCards.SetDeleteSQL("delete from discountcard where idkey = :old_idkey");
   DiscountCards.SetGenerator("GLOBALGEN", "IDKEY");
 
   Company.SetSelectSQL("Select * from Company");
 }
-

@@ -36,21 +36,22 @@ std::string ShiftTotalsSelect() {
   const std::string payText = mmsql::PayText("inv.IDPARAM", lang);
   const std::string_view countTexts[bill::LanguageCount] = {"К-во чеков", "К-сть чеків", "", ""};
   const std::string_view averageTexts[bill::LanguageCount] = {"Средний чек", "Середній чек", "", ""};
-  const std::string_view colours[6][bill::LanguageCount] = {
-      {"Красный", "Червоний", "Piros", "Red"},        {"Синий", "Синій", "Kék", "Blue"},
-      {"Желтый", "Жовтий", "Sárga", "Yellow"},        {"Зеленый", "Зелений", "Zöld", "Green"},
-      {"Оранжевый", "Помаранч", "Narancssárga", "Orange"}, {"Фиолетовый", "Фіолетовий", "Lila", "Purple"}};
+  const std::string_view colours[6][bill::LanguageCount] = {{"Красный", "Червоний", "Piros", "Red"},
+                                                            {"Синий", "Синій", "Kék", "Blue"},
+                                                            {"Желтый", "Жовтий", "Sárga", "Yellow"},
+                                                            {"Зеленый", "Зелений", "Zöld", "Green"},
+                                                            {"Оранжевый", "Помаранч", "Narancssárga", "Orange"},
+                                                            {"Фиолетовый", "Фіолетовий", "Lila", "Purple"}};
   std::string colourText = "case dea.IDCOLOR";
   for (int c = 0; c < 6; ++c) colourText += " when " + std::to_string(c) + " then " + mmsql::LangCase(lang, colours[c]);
   colourText += " end";
   // Only the first two languages have statistics labels.
-  const auto twoLanguages = [&lang](const std::string_view (&texts)[bill::LanguageCount]) {
+  const auto twoLanguages = [&lang](const std::string_view(&texts)[bill::LanguageCount]) {
     return "case " + lang + " when 0 then " + mmsql::Literal(texts[0]) + " when 1 then " + mmsql::Literal(texts[1]) +
            " end";
   };
 
-  const std::string savedBills =
-      " from INVOICE03 inv where inv.IDCASHJORNAL = :idkey and inv.IDSAVE = -1";
+  const std::string savedBills = " from INVOICE03 inv where inv.IDCASHJORNAL = :idkey and inv.IDSAVE = -1";
   const std::string savedLines =
       " from INVOICE03 inv"
       " join DEALERSHIP03 dea on dea.IDINVOICE03 = inv.IDKEY and dea.ISGO = -1"
@@ -62,12 +63,11 @@ std::string ShiftTotalsSelect() {
            " as varchar(250)) as TEXT, cast(" + payText + " as varchar(25)) as PAYTEXT, " + from +
            ") group by TEXT, PAYTEXT";
   };
-  return group("'Статистика'", twoLanguages(countTexts), "count(*)", "inv.IDKEY as V" + savedBills) +
-         " union all " +
+  return group("'Статистика'", twoLanguages(countTexts), "count(*)", "inv.IDKEY as V" + savedBills) + " union all " +
          group("'Статистика'", twoLanguages(averageTexts), "avg(V)", "inv.SALEAMOUNT as V" + savedBills) +
-         " union all " + group("inv.USERNAME", payText, "sum(V)", "inv.SALEAMOUNT as V" + savedBills) +
-         " union all " + group("rg.TEXT", payText, "sum(V)", "dea.SALEPRICEDOC * dea.QUANTITY as V" + savedLines) +
-         " union all " + group(colourText, payText, "sum(V)", "dea.SALEPRICEDOC * dea.QUANTITY as V" + savedLines);
+         " union all " + group("inv.USERNAME", payText, "sum(V)", "inv.SALEAMOUNT as V" + savedBills) + " union all " +
+         group("rg.TEXT", payText, "sum(V)", "dea.SALEPRICEDOC * dea.QUANTITY as V" + savedLines) + " union all " +
+         group(colourText, payText, "sum(V)", "dea.SALEPRICEDOC * dea.QUANTITY as V" + savedLines);
 }
 
 std::string SoldItemsSelect() {
@@ -77,8 +77,12 @@ std::string SoldItemsSelect() {
          " from (select rg.TEXT as GROUPTEXT, com.IDKEY as IDCOMMODITY, com.CODE1, com.CODE2, com.TEXT,"
          "  com.TEXTADD, com.PROPERTYTEXT, com.PROPERTYTEXTADD, dea.QUANTITY,"
          "  cast(dea.SALEPRICEDOC * dea.QUANTITY as numeric(18,2)) as SALEAMOUNT,"
-         "  case " + lang + " when 0 then 'Продажа' when 1 then 'Продаж' when 2 then 'Sale' end as DOCTYPETEXT,"
-         "  " + mmsql::PayText("inv.IDPARAM", lang) + " as PAYTEXT,"
+         "  case " +
+         lang +
+         " when 0 then 'Продажа' when 1 then 'Продаж' when 2 then 'Sale' end as DOCTYPETEXT,"
+         "  " +
+         mmsql::PayText("inv.IDPARAM", lang) +
+         " as PAYTEXT,"
          "  dea.SALEPRICE, dea.SALEPRICEEXPECT, dea.SALEPRICEDOC, dea.BARCODE, dea.IDCOLOR"
          "  from DEALERSHIP03 dea"
          "  join INVOICE03 inv on inv.IDKEY = dea.IDINVOICE03 and inv.IDDATE between :iddatestart and :iddateend"

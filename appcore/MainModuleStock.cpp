@@ -53,8 +53,8 @@ const char* const kStockLineCommon =
     "SALEPRICE IDCOLOR BARCODE USEBYDATE PARAM1 PARAM2 QUANTITYFACTOR QUANTITY DESCRIPTION "
     "NCOL1 NCOL2 NCOL3 NCOL4 NCOL5 CCOL1 CCOL2 CCOL3 CCOL4 CCOL5";
 
-const std::string kInventoryHead =
-    Cols({kStockHeadCommon, "IDDEPOT SALEAMOUNT COSTAMOUNT IDREPL IDSAVE IDCOMMODITYGROUP IDSCHEME KEEPPLACE IDLOCKGROUP"});
+const std::string kInventoryHead = Cols(
+    {kStockHeadCommon, "IDDEPOT SALEAMOUNT COSTAMOUNT IDREPL IDSAVE IDCOMMODITYGROUP IDSCHEME KEEPPLACE IDLOCKGROUP"});
 const std::string kInvoice04Head =
     Cols({kStockHeadCommon, "IDDEPOT SALEAMOUNT COSTAMOUNT IDREPL IDSAVE IDFILTER IDFINISH IDCLASSEXT CODECLASS"});
 // A transfer's IDREPL is written once, when it is inserted.
@@ -86,8 +86,8 @@ const char* const kStockItem =
 
 std::string StockLines(const std::string& table, const std::string& text, const std::string& amounts,
                        const std::string& itemJoin, const std::string& where = "", const std::string& order = "") {
-  return "select dea.*, " + text + " as TEXT,\n  " + kStockItem + ",\n  " + amounts + "\n" +
-         "from " + table + " dea\n" + "join COMMODITY com on com.IDKEY = dea.IDCOMMODITY" + itemJoin + "\n" +
+  return "select dea.*, " + text + " as TEXT,\n  " + kStockItem + ",\n  " + amounts + "\n" + "from " + table +
+         " dea\n" + "join COMMODITY com on com.IDKEY = dea.IDCOMMODITY" + itemJoin + "\n" +
          "join COMMODITYTREE ct on ct.IDKEY = com.IDCOMMODITYTREE" + where + order;
 }
 
@@ -271,7 +271,8 @@ void TUniMainModule::SetupInventoryStatements() {
   Inventory.SetUpdateSQL(Update("INVENTORY", kInventoryHead));
   Inventory.SetDeleteSQL(Delete("INVENTORY"));
 
-  InventoryData.SetSelectSQL(StockLines("INVENTORYDATA", "com.TEXT", kInventoryAmounts, " and dea.IDINVENTORY = :IDKEY"));
+  InventoryData.SetSelectSQL(
+      StockLines("INVENTORYDATA", "com.TEXT", kInventoryAmounts, " and dea.IDINVENTORY = :IDKEY"));
   InventoryData.SetRefreshSQL(
       StockLines("INVENTORYDATA", "com.TEXT", kInventoryAmounts, "", "\nwhere dea.IDKEY = :OLD_IDKEY"));
   InventoryData.AddCalculatedField("html_QUANTITYINDEPOT", db::FieldType::String, 50);
@@ -295,7 +296,8 @@ void TUniMainModule::SetupWriteOffStatements() {
   Invoice04.SetUpdateSQL(Update("INVOICE04", kInvoice04Head));
   Invoice04.SetDeleteSQL(Delete("INVOICE04"));
 
-  Dealership04Data.SetSelectSQL(StockLines("DEALERSHIP04", "com.TEXT", kWriteOffAmounts, " and dea.IDINVOICE04 = :IDKEY"));
+  Dealership04Data.SetSelectSQL(
+      StockLines("DEALERSHIP04", "com.TEXT", kWriteOffAmounts, " and dea.IDINVOICE04 = :IDKEY"));
   // The line must still belong to the document it was read with. (":IDKEY"
   // would name the line's own key here, not the document's.)
   Dealership04Data.SetRefreshSQL(StockLines("DEALERSHIP04", "com.TEXT", kWriteOffAmounts, "",
@@ -376,7 +378,8 @@ void TUniMainModule::SetupStockTotals() {
     const char* name;
     std::string sql;
   } totals[] = {
-      {&InventoryTotalSQL, "InventoryTotalSQL", SaleTotal("INVENTORY", "INVENTORYDATA", "IDINVENTORY", "QUANTITYINDEPOT")},
+      {&InventoryTotalSQL, "InventoryTotalSQL",
+       SaleTotal("INVENTORY", "INVENTORYDATA", "IDINVENTORY", "QUANTITYINDEPOT")},
       {&Invoice04TotalSQL, "Invoice04TotalSQL", SaleTotal("INVOICE04", "DEALERSHIP04", "IDINVOICE04", "QUANTITY")},
       {&Invoice05TotalSQL, "Invoice05TotalSQL", SaleTotal("INVOICE05", "DEALERSHIP05", "IDINVOICE05", "QUANTITY")},
       {&Invoice01TotalSQL, "Invoice01TotalSQL", kReceiptTotal},

@@ -88,11 +88,19 @@ bool TMainmForm::RestaurantEntryAllowed() {
   const db::Variant state = module.CheckCashJornal("IDCLOSE");
   const std::int64_t code = db::IsNull(state) ? -1 : db::ToInt64(state);
   switch (code) {
-    case 0: return true;
-    case -1: webui::ShowMessage("Error"); break;
-    case 1: webui::ShowMessage(GetLangText("opensaleshiftistoolong")); break;
-    case 2: webui::ShowMessage(GetLangText("opensaleshiftnotfound")); break;
-    default: break;
+    case 0:
+      return true;
+    case -1:
+      webui::ShowMessage("Error");
+      break;
+    case 1:
+      webui::ShowMessage(GetLangText("opensaleshiftistoolong"));
+      break;
+    case 2:
+      webui::ShowMessage(GetLangText("opensaleshiftnotfound"));
+      break;
+    default:
+      break;
   }
   return false;
 }

@@ -88,9 +88,7 @@ bool HasNoDigit(const std::string& text) { return std::none_of(text.begin(), tex
 
 bool IsWeightBarcode(const std::string& text) { return text.starts_with("29") && rtl::CharCount(text) == 13; }
 
-bool IsEanBarcode(const std::string& text) {
-  return IsDigitsOnly(text) && (text.size() == 13 || text.size() == 8);
-}
+bool IsEanBarcode(const std::string& text) { return IsDigitsOnly(text) && (text.size() == 13 || text.size() == 8); }
 
 std::string WeightBarcodeItemCode(const std::string& text) {
   if (!IsEanBarcode(text)) return "";
@@ -108,15 +106,19 @@ std::string QuoteText(const std::string& text, char quote) {
   return out;
 }
 
-std::string FieldCondition(const std::string& soFar, const std::string& column, const std::string& value,
-                           bool enabled, int kind, int digitRule) {
+std::string FieldCondition(const std::string& soFar, const std::string& column, const std::string& value, bool enabled,
+                           int kind, int digitRule) {
   if (!enabled || !PassesRule(value, digitRule)) return "";
   const std::string joiner = Joiner(soFar);
   switch (kind) {
-    case KindEquals: return joiner + column + "=" + Quoted(value);
-    case KindStartsWith: return joiner + " Upper(" + column + ") like " + Quoted(UpperText(value) + "%");
-    case KindContains: return joiner + column + " containing " + Quoted(value);
-    default: return "";
+    case KindEquals:
+      return joiner + column + "=" + Quoted(value);
+    case KindStartsWith:
+      return joiner + " Upper(" + column + ") like " + Quoted(UpperText(value) + "%");
+    case KindContains:
+      return joiner + column + " containing " + Quoted(value);
+    default:
+      return "";
   }
 }
 
@@ -125,10 +127,14 @@ std::string BarcodeTableCondition(const std::string& soFar, const std::string& v
   if (!enabled || !PassesRule(value, digitRule)) return "";
   const std::string head = Joiner(soFar) + kBarcodeHead;
   switch (kind) {
-    case KindEquals: return head + "=" + Quoted(value) + ")";
-    case KindStartsWith: return head + " like " + Quoted(value + "%") + ")";
-    case KindContains: return head + " containing " + Quoted(value) + ")";
-    default: return "";
+    case KindEquals:
+      return head + "=" + Quoted(value) + ")";
+    case KindStartsWith:
+      return head + " like " + Quoted(value + "%") + ")";
+    case KindContains:
+      return head + " containing " + Quoted(value) + ")";
+    default:
+      return "";
   }
 }
 

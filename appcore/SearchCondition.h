@@ -39,8 +39,8 @@ enum DigitRule { RuleDigitsOnly = 0, RuleNoDigit = 1, RuleAny = 2 };
 
 // One alternative on a column of the item: " or " (when `soFar` is not
 // blank) + the comparison; empty when disabled or the value fails its rule.
-std::string FieldCondition(const std::string& soFar, const std::string& column, const std::string& value,
-                           bool enabled, int kind, int digitRule);
+std::string FieldCondition(const std::string& soFar, const std::string& column, const std::string& value, bool enabled,
+                           int kind, int digitRule);
 // The same on the item's extra barcodes.
 std::string BarcodeTableCondition(const std::string& soFar, const std::string& value, bool enabled, int kind,
                                   int digitRule);

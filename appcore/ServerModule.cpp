@@ -71,8 +71,7 @@ void TUniServerModule::UniGUIServerModuleBeforeInit(webui::ServerModule&) {
   UniMobileRoot = rtl::FrameworkDir("unim");
   TouchRoot = rtl::FrameworkDir("touch");
 
-  for (const std::string& folder :
-       {ExtRoot, TouchRoot, UniMobileRoot, UniRoot, FrameworkFilesRoot, FrameworkRoot()})
+  for (const std::string& folder : {ExtRoot, TouchRoot, UniMobileRoot, UniRoot, FrameworkFilesRoot, FrameworkRoot()})
     rtl::WriteLog(folder);
 }
 

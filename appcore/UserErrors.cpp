@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::intptr_t kArithmeticError = 335544321;   // isc_arith_except
+constexpr std::intptr_t kArithmeticError = 335544321;    // isc_arith_except
 constexpr std::intptr_t kNumericOutOfRange = 335544779;  // isc_numeric_out_of_range
 constexpr std::intptr_t kDatabaseException = 335544517;  // isc_except: raised by a procedure
 
@@ -26,9 +26,12 @@ std::string_view ErrorTextKey(const std::exception& e) {
   if (const auto* refusal = dynamic_cast<const UserError*>(&e)) return refusal->TextKey();
   if (const auto* printing = dynamic_cast<const report::Error*>(&e)) {
     switch (printing->Kind()) {
-      case report::ErrorKind::SpoolerDown: return "printingnotreachable";
-      case report::ErrorKind::NoPrinter: return "printernotfound";
-      default: return "printingfailed";
+      case report::ErrorKind::SpoolerDown:
+        return "printingnotreachable";
+      case report::ErrorKind::NoPrinter:
+        return "printernotfound";
+      default:
+        return "printingfailed";
     }
   }
   if (const auto* data = dynamic_cast<const db::Error*>(&e)) {

@@ -22,9 +22,7 @@ constexpr const char* kDecoration =
     "fill='none' stroke-linecap='round'/></svg>";
 
 // The selector index a number cookie asks for; fallback when it holds none.
-int CookieIndex(const std::string& text, int fallback) {
-  return rtl::ParseWholeNumber(text).value_or(fallback);
-}
+int CookieIndex(const std::string& text, int fallback) { return rtl::ParseWholeNumber(text).value_or(fallback); }
 
 }  // namespace
 

@@ -18,15 +18,18 @@ using nlohmann::json;
 std::size_t Utf8SequenceLength(const std::string& text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                     : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  std::size_t length = lead < 0x80                    ? 1
+                       : lead >= 0xC2 && lead <= 0xDF ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
   if (length == 0 || i + length > text.size()) return 0;
   for (std::size_t k = 1; k < length; ++k) {
     if ((byte(i + k) & 0xC0) != 0x80) return 0;
   }
   const unsigned char second = length > 1 ? byte(i + 1) : 0x80;
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second > 0x8F)) {
     return 0;  // overlong forms, surrogates, beyond U+10FFFF
   }
   return length;
@@ -83,9 +86,7 @@ std::string PosParamText(const json& answer, const std::string& key) {
   return params == answer.end() ? std::string() : PosValueText(*params, key);
 }
 
-bool PosErrorFlag(const json& answer) {
-  return strcasecmp(PosValueText(answer, "error").c_str(), "true") == 0;
-}
+bool PosErrorFlag(const json& answer) { return strcasecmp(PosValueText(answer, "error").c_str(), "true") == 0; }
 
 bool PosIsError(bool flag, const std::string& text) { return flag || !rtl::IsBlank(text); }
 
@@ -121,10 +122,10 @@ std::string PosStatusText(const std::string& code) {
 }
 
 std::string PaymentResultText(const json& answer) {
-  return "RRN " + PosParamText(answer, "rrn") + "| AID " + PosParamText(answer, "approvalCode") +
-         "| TID " + PosParamText(answer, "invoiceNumber") + "| PAN " + PosParamText(answer, "pan") +
-         "| IssuerName " + PosParamText(answer, "issuerName") + "| MerchantID " +
-         PosParamText(answer, "merchant") + "| TerminalID " + PosParamText(answer, "terminalId");
+  return "RRN " + PosParamText(answer, "rrn") + "| AID " + PosParamText(answer, "approvalCode") + "| TID " +
+         PosParamText(answer, "invoiceNumber") + "| PAN " + PosParamText(answer, "pan") + "| IssuerName " +
+         PosParamText(answer, "issuerName") + "| MerchantID " + PosParamText(answer, "merchant") + "| TerminalID " +
+         PosParamText(answer, "terminalId");
 }
 
 std::string MaskPan(const std::string& pan) {
@@ -145,10 +146,8 @@ bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 // The next "pan" key (any case) at or after from, or npos.
 std::size_t FindPanKey(const std::string& text, std::size_t from) {
   static const std::string kKey = "\"pan\"";
-  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), kKey.begin(),
-                                 kKey.end(), [](char a, char b) {
-                                   return std::tolower(static_cast<unsigned char>(a)) == b;
-                                 });
+  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), kKey.begin(), kKey.end(),
+                                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
   return found == text.end() ? std::string::npos : static_cast<std::size_t>(found - text.begin());
 }
 
@@ -183,7 +182,7 @@ std::string MaskPanInText(const std::string& text) {
 
 bool PosAnswerScanner::Feed(std::string_view chunk) {
   if (started_ && !container_) return true;  // a bare value: only a parse can tell
-  if (ready_) return false;                   // parsed when its bracket closed
+  if (ready_) return false;                  // parsed when its bracket closed
   for (char c : chunk) {
     if (!started_) {
       if (static_cast<unsigned char>(c) <= 0x20) continue;

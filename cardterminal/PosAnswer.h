@@ -60,7 +60,6 @@ class PosAnswerScanner {
 };
 
 // The whole seconds between start and now are more than limit.
-bool SecondsExceeded(int limit, std::chrono::steady_clock::time_point now,
-                     std::chrono::steady_clock::time_point start);
+bool SecondsExceeded(int limit, std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point start);
 
 }  // namespace cardterminal

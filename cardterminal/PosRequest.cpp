@@ -15,10 +15,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::array<const char*, 6> kPlainRequests = {
-    "PingDevice", "GetTerminalInfo", "ReadCardDiscount", "ReadCardBank", "getMerchantList", "getMaskList"};
-const std::array<const char*, 5> kServiceMessages = {
-    "identify", "getLastResult", "getLastStatMsgCode", "getLastStatMsgDescription", "interrupt"};
+const std::array<const char*, 6> kPlainRequests = {"PingDevice",   "GetTerminalInfo", "ReadCardDiscount",
+                                                   "ReadCardBank", "getMerchantList", "getMaskList"};
+const std::array<const char*, 5> kServiceMessages = {"identify", "getLastResult", "getLastStatMsgCode",
+                                                     "getLastStatMsgDescription", "interrupt"};
 
 Json Request(const std::string& method) {
   Json request;

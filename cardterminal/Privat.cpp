@@ -36,9 +36,7 @@ const std::size_t kMaxAnswerBytes = 1024 * 1024;
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // Every request ends with one NUL in front of the line's CR LF.
-std::string WithTrailingNul(const std::string& request) {
-  return PadRightChar('\0', request, request.size() + 1);
-}
+std::string WithTrailingNul(const std::string& request) { return PadRightChar('\0', request, request.size() + 1); }
 
 // Only a browser session has events to run; tests and tools have none.
 void LetEventsRun() {
@@ -51,8 +49,7 @@ TPrivat::TPrivat() = default;
 TPrivat::~TPrivat() = default;
 
 void TPrivat::Savelog(const std::string& AMess) {
-  const std::string date =
-      rtl::FormatDateTime(rtl::ProcessFormatSettings().ShortDateFormat, rtl::DateTime::Now());
+  const std::string date = rtl::FormatDateTime(rtl::ProcessFormatSettings().ShortDateFormat, rtl::DateTime::Now());
   rtl::AppendLogLine(rtl::LogFileName(), date + '\t' + AMess);
 }
 
@@ -199,8 +196,7 @@ bool TPrivat::PosHandshake(net::TcpClient& client) {
     return false;
   }
   const json identity = PosAnswerJson();
-  if (SameText(cardterminal::PosValueText(identity, "method"), "identify") &&
-      cardterminal::PosErrorFlag(identity)) {
+  if (SameText(cardterminal::PosValueText(identity, "method"), "identify") && cardterminal::PosErrorFlag(identity)) {
     DoError("Hello identify", cardterminal::PosValueText(identity, "errorDescription"), true);
   } else {
     PosModel = cardterminal::PosParamText(identity, "model");
@@ -314,13 +310,9 @@ TPrivat::Poll TPrivat::ServiceAnswer(net::TcpClient& client, const json& answer)
 
 // --- reports ---------------------------------------------------------------
 
-bool TPrivat::_PosXReport(int anum, int amarchatnt) {
-  return PosReport(anum, amarchatnt, "Audit", 3000, "X-Report");
-}
+bool TPrivat::_PosXReport(int anum, int amarchatnt) { return PosReport(anum, amarchatnt, "Audit", 3000, "X-Report"); }
 
-bool TPrivat::_PosZReport(int anum, int amarchatnt) {
-  return PosReport(anum, amarchatnt, "Verify", 100, "Z-Report");
-}
+bool TPrivat::_PosZReport(int anum, int amarchatnt) { return PosReport(anum, amarchatnt, "Verify", 100, "Z-Report"); }
 
 bool TPrivat::PosReport(int anum, int merchant, const std::string& method, int limit, const std::string& title) {
   ClearPosState();

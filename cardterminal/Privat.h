@@ -25,8 +25,7 @@ class TcpClient;
 using TError = std::function<void(const std::string& ErrTitle, const std::string& ErrMess, bool ErrShow)>;
 // Progress event; Idx is always 1, Max tells the step (3 connection check,
 // 5 identification, 7 terminal busy, 9 a status of the terminal).
-using TProgress =
-    std::function<void(int Idx, int Max, const std::string& Title, const std::string& Mess)>;
+using TProgress = std::function<void(int Idx, int Max, const std::string& Title, const std::string& Mess)>;
 
 class TPrivat {
  public:

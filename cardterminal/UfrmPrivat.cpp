@@ -133,7 +133,8 @@ webui::FieldSet* TfrmPrivat::AddTerminal(int number, webui::NumberEdit*& toPay, 
   pay->SetUI("action");
   pay->SetMargins(4);
   for (webui::Control* c : std::initializer_list<webui::Control*>{toPay, paid, pay}) c->SetAlign(webui::Align::Top);
-  for (webui::NumberEdit* edit : {toPay, static_cast<webui::NumberEdit*>(paid)}) edit->SetLabelAlign(webui::LabelAlign::Top);
+  for (webui::NumberEdit* edit : {toPay, static_cast<webui::NumberEdit*>(paid)})
+    edit->SetLabelAlign(webui::LabelAlign::Top);
   return panel;
 }
 

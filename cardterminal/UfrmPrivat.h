@@ -57,8 +57,7 @@ class TfrmPrivat : public webui::Form {
     const char* paidField;
     const char* textField;
   };
-  webui::FieldSet* AddTerminal(int number, webui::NumberEdit*& toPay, webui::DBNumberEdit*& paid,
-                               webui::Button*& pay);
+  webui::FieldSet* AddTerminal(int number, webui::NumberEdit*& toPay, webui::DBNumberEdit*& paid, webui::Button*& pay);
   void Pay(const Terminal& terminal, int merchant);
   void HookClient(bool on);
   bool Hooked() const;

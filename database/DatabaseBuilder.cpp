@@ -11,8 +11,7 @@
 namespace {
 
 void Build(const std::string& file, std::initializer_list<SqlScriptText> scripts) {
-  if (std::filesystem::exists(file))
-    throw DatabaseBuildError("database file exists already: " + file);
+  if (std::filesystem::exists(file)) throw DatabaseBuildError("database file exists already: " + file);
   try {
     FirebirdSession session = FirebirdSession::Create(file);
     for (const SqlScriptText& script : scripts) RunSqlScript(session, script);
@@ -39,6 +38,4 @@ void BuildDatabase(const std::string& file, bool withDemoData) {
     Build(file, {{"schema.sql", embedded_sql::kSchema}});
 }
 
-void BuildLoginDatabase(const std::string& file) {
-  Build(file, {{"login.sql", embedded_sql::kLogin}});
-}
+void BuildLoginDatabase(const std::string& file) { Build(file, {{"login.sql", embedded_sql::kLogin}}); }

@@ -15,6 +15,6 @@ void BuildLoginDatabase(const std::string& file);
 
 // A failed build; the text names the script, the line and the statement.
 class DatabaseBuildError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };

@@ -18,9 +18,13 @@ IMaster* Master() { return fb_get_master_interface(); }
 
 // Releases an interface that was not handed back by a closing call.
 struct Releaser {
-  template <typename T> void operator()(T* p) const { if (p) p->release(); }
+  template <typename T>
+  void operator()(T* p) const {
+    if (p) p->release();
+  }
 };
-template <typename T> using Ref = std::unique_ptr<T, Releaser>;
+template <typename T>
+using Ref = std::unique_ptr<T, Releaser>;
 
 std::string FormatStatus(IStatus* status) {
   char text[2048];
@@ -30,7 +34,8 @@ std::string FormatStatus(IStatus* status) {
 
 // Runs a piece of OO-API code with a throwing status wrapper and turns the
 // Firebird exception into ours, carrying the formatted status text.
-template <typename F> auto Guard(F&& body) {
+template <typename F>
+auto Guard(F&& body) {
   ThrowStatusWrapper status(Master()->getStatus());
   try {
     if constexpr (std::is_void_v<decltype(body(status))>) {
@@ -53,27 +58,32 @@ template <typename F> auto Guard(F&& body) {
 
 // The transaction of one call: rolled back unless committed.
 class Transaction {
-public:
+ public:
   Transaction(ThrowStatusWrapper& status, IAttachment* att)
       : status_(status), tra_(att->startTransaction(&status, 0, nullptr)) {}
   ~Transaction() {
     if (!tra_) return;
-    try { tra_->rollback(&status_); } catch (...) { tra_->release(); }
+    try {
+      tra_->rollback(&status_);
+    } catch (...) {
+      tra_->release();
+    }
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   ITransaction* get() const { return tra_; }
-  void Commit() { tra_->commit(&status_); tra_ = nullptr; }
+  void Commit() {
+    tra_->commit(&status_);
+    tra_ = nullptr;
+  }
 
-private:
+ private:
   ThrowStatusWrapper& status_;
   ITransaction* tra_;
 };
 
-std::vector<unsigned char> BuildDpb(ThrowStatusWrapper& status, bool create,
-                                    std::optional<bool> forcedWrites) {
-  IXpbBuilder* dpb =
-      Master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+std::vector<unsigned char> BuildDpb(ThrowStatusWrapper& status, bool create, std::optional<bool> forcedWrites) {
+  IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
   std::unique_ptr<IXpbBuilder, void (*)(IXpbBuilder*)> guard(dpb, [](IXpbBuilder* b) { b->dispose(); });
   dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
   dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
@@ -116,8 +126,8 @@ std::string ReadBlob(ThrowStatusWrapper& status, IAttachment* att, ITransaction*
   return text;
 }
 
-FirebirdSession::Row ReadRow(ThrowStatusWrapper& status, IAttachment* att, ITransaction* tra,
-                             IMessageMetadata* meta, const unsigned char* buffer) {
+FirebirdSession::Row ReadRow(ThrowStatusWrapper& status, IAttachment* att, ITransaction* tra, IMessageMetadata* meta,
+                             const unsigned char* buffer) {
   FirebirdSession::Row row;
   for (unsigned i = 0; i < meta->getCount(&status); ++i) {
     if (*reinterpret_cast<const short*>(buffer + meta->getNullOffset(&status, i))) {
@@ -142,8 +152,8 @@ FirebirdSession::Row ReadRow(ThrowStatusWrapper& status, IAttachment* att, ITran
 std::vector<unsigned char> BindText(ThrowStatusWrapper& status, IMessageMetadata* meta,
                                     const std::vector<FirebirdSession::Value>& params) {
   if (params.size() != meta->getCount(&status))
-    throw FirebirdError("statement takes " + std::to_string(meta->getCount(&status)) +
-                        " parameters, " + std::to_string(params.size()) + " given");
+    throw FirebirdError("statement takes " + std::to_string(meta->getCount(&status)) + " parameters, " +
+                        std::to_string(params.size()) + " given");
   std::vector<unsigned char> buffer(meta->getMessageLength(&status));
   for (unsigned i = 0; i < params.size(); ++i) {
     short isNull = params[i] ? 0 : -1;
@@ -176,8 +186,11 @@ struct FirebirdSession::Impl {
 
   ~Impl() {
     if (!att) return;
-    try { Guard([&](ThrowStatusWrapper& st) { att->detach(&st); }); }
-    catch (...) { att->release(); }
+    try {
+      Guard([&](ThrowStatusWrapper& st) { att->detach(&st); });
+    } catch (...) {
+      att->release();
+    }
   }
 };
 
@@ -219,8 +232,7 @@ void FirebirdSession::Execute(const std::string& sql, const std::vector<Value>& 
       impl_->att->execute(&st, tra.get(), 0, sql.c_str(), kDialect, nullptr, nullptr, nullptr, nullptr);
     } else {
       Ref<IStatement> stmt(impl_->att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect, 0));
-      Ref<IMessageMetadata> inMeta(
-          TextParameters(st, Ref<IMessageMetadata>(stmt->getInputMetadata(&st)).get()));
+      Ref<IMessageMetadata> inMeta(TextParameters(st, Ref<IMessageMetadata>(stmt->getInputMetadata(&st)).get()));
       std::vector<unsigned char> in = BindText(st, inMeta.get(), params);
       stmt->execute(&st, tra.get(), inMeta.get(), in.data(), nullptr, nullptr);
     }
@@ -231,8 +243,8 @@ void FirebirdSession::Execute(const std::string& sql, const std::vector<Value>& 
 void FirebirdSession::Prepare(const std::string& sql) {
   Guard([&](ThrowStatusWrapper& st) {
     Transaction tra(st, impl_->att);
-    IStatement* stmt = impl_->att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect,
-                                           IStatement::PREPARE_PREFETCH_METADATA);
+    IStatement* stmt =
+        impl_->att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     stmt->free(&st);
   });
 }
@@ -240,8 +252,8 @@ void FirebirdSession::Prepare(const std::string& sql) {
 std::vector<std::string> FirebirdSession::Columns(const std::string& sql) {
   return Guard([&](ThrowStatusWrapper& st) {
     Transaction tra(st, impl_->att);
-    Ref<IStatement> stmt(impl_->att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect,
-                                             IStatement::PREPARE_PREFETCH_METADATA));
+    Ref<IStatement> stmt(
+        impl_->att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
     Ref<IMessageMetadata> meta(stmt->getOutputMetadata(&st));
     std::vector<std::string> names;
     for (unsigned i = 0; i < meta->getCount(&st); ++i) names.emplace_back(meta->getAlias(&st, i));
@@ -249,13 +261,11 @@ std::vector<std::string> FirebirdSession::Columns(const std::string& sql) {
   });
 }
 
-std::vector<FirebirdSession::Row> FirebirdSession::Query(const std::string& sql,
-                                                         const std::vector<Value>& params) {
+std::vector<FirebirdSession::Row> FirebirdSession::Query(const std::string& sql, const std::vector<Value>& params) {
   return Guard([&](ThrowStatusWrapper& st) {
     IAttachment* att = impl_->att;
     Transaction tra(st, att);
-    Ref<IStatement> stmt(att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect,
-                                      IStatement::PREPARE_PREFETCH_METADATA));
+    Ref<IStatement> stmt(att->prepare(&st, tra.get(), 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
     Ref<IMessageMetadata> inMeta(TextParameters(st, Ref<IMessageMetadata>(stmt->getInputMetadata(&st)).get()));
     std::vector<unsigned char> in = BindText(st, inMeta.get(), params);
     Ref<IMessageMetadata> outMeta(AsText(st, Ref<IMessageMetadata>(stmt->getOutputMetadata(&st)).get()));

@@ -11,7 +11,7 @@
 // (embedded Firebird would take the operating-system user otherwise) and
 // talks UTF8. Every call runs in a transaction of its own.
 class FirebirdSession {
-public:
+ public:
   using Value = std::optional<std::string>;  // nullopt is a database NULL
   using Row = std::vector<Value>;
 
@@ -21,8 +21,7 @@ public:
   static FirebirdSession Create(const std::string& file);
   // Attaches to an existing database; forcedWrites, when given, switches
   // the database's forced-writes mode.
-  static FirebirdSession Attach(const std::string& file,
-                                std::optional<bool> forcedWrites = std::nullopt);
+  static FirebirdSession Attach(const std::string& file, std::optional<bool> forcedWrites = std::nullopt);
 
   FirebirdSession(FirebirdSession&&) noexcept;
   FirebirdSession& operator=(FirebirdSession&&) noexcept;
@@ -44,7 +43,7 @@ public:
   // Detaches now; further calls fail. Called by the destructor otherwise.
   void Close();
 
-private:
+ private:
   struct Impl;
   explicit FirebirdSession(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
@@ -52,6 +51,6 @@ private:
 
 // A failure reported by Firebird, with its formatted status text.
 class FirebirdError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };

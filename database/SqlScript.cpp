@@ -26,7 +26,7 @@ bool IsIsqlCommand(const std::string& upper) {
 
 // Walks the script once, tracking quotes and comments.
 class Splitter {
-public:
+ public:
   explicit Splitter(std::string_view script) : s_(script) {}
 
   std::vector<SqlStatement> Run() {
@@ -35,7 +35,7 @@ public:
     return std::move(out_);
   }
 
-private:
+ private:
   void Step() {
     char c = s_[pos_];
     if (c == '\'' || c == '"') return Quoted(c);
@@ -104,6 +104,4 @@ private:
 
 }  // namespace
 
-std::vector<SqlStatement> SplitSqlScript(std::string_view script) {
-  return Splitter(script).Run();
-}
+std::vector<SqlStatement> SplitSqlScript(std::string_view script) { return Splitter(script).Run(); }

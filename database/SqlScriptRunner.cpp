@@ -21,8 +21,8 @@ void RunSqlScript(FirebirdSession& session, const SqlScriptText& script) {
     try {
       session.Execute(statement.text);
     } catch (const FirebirdError& e) {
-      throw DatabaseBuildError(std::string(script.name) + " line " + std::to_string(statement.line) +
-                               ": " + Head(statement.text) + "\n" + e.what());
+      throw DatabaseBuildError(std::string(script.name) + " line " + std::to_string(statement.line) + ": " +
+                               Head(statement.text) + "\n" + e.what());
     }
   }
 }

@@ -41,9 +41,8 @@ void SetTerminal(TfrmPrivat& screen, int terminal, double amount, bool shown) {
 bool ShowTerminalAmount(TfrmPrivat& screen, int terminal, const std::string& colours) {
   TUniMainModule& module = *UniMainModule();
   db::DataSet& header = module.Doctitle;
-  module.BankSQL.ParamByName("IDKey").SetValue(header.Active() && !header.IsEmpty()
-                                                   ? header.FieldByName("IDKEY").Value()
-                                                   : db::Variant{});
+  module.BankSQL.ParamByName("IDKey").SetValue(
+      header.Active() && !header.IsEmpty() ? header.FieldByName("IDKEY").Value() : db::Variant{});
   module.BankSQL.SetMacro("BankMacro", " and dea.idcolor in (" + colours + ")");
   ReopenDataSetList({&module.BankSQL});
   const db::Field& amount = module.BankSQL.FieldByName("Amount");
@@ -75,7 +74,8 @@ TBillPayment::TBillPayment() {
   };
   UnimDBNumberEdit3 = amount("UnimDBNumberEdit3", "AMOUNTTOPAY");
   UnimDBNumberEdit3->SetReadOnly(true);
-  UnimDBNumberEdit3->SetFont(webui::Font{.name = {}, .size = 0, .bold = true, .italic = false, .color = webui::RgbColor(255, 0, 0)});
+  UnimDBNumberEdit3->SetFont(
+      webui::Font{.name = {}, .size = 0, .bold = true, .italic = false, .color = webui::RgbColor(255, 0, 0)});
   UnimDBNumberEdit1 = amount("UnimDBNumberEdit1", "AMOUNTPAY");
   UnimDBNumberEdit1->OnChange = [this](webui::Control& sender) { UnimDBNumberEdit1Change(sender); };
   UnimDBNumberEdit2 = amount("UnimDBNumberEdit2", "AMOUNTBACK");

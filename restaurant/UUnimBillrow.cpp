@@ -79,8 +79,8 @@ TUnimBillrow::TUnimBillrow() {
   UnimDBMemo1 = UnimFieldSet1->AddNamed<webui::DBMemo>("UnimDBMemo1");
   UnimDBMemo1->SetDataSource(lines, "XF_DESCRIPTIOM");
   UnimDBMemo1->SetMaxLength(50);
-  for (webui::Control* c : std::initializer_list<webui::Control*>{UnimDBEdit2, UnimDBNumberEdit1, UnimDBNumberEdit2,
-                                                                   UnimDBMemo1})
+  for (webui::Control* c :
+       std::initializer_list<webui::Control*>{UnimDBEdit2, UnimDBNumberEdit1, UnimDBNumberEdit2, UnimDBMemo1})
     c->SetAlign(webui::Align::Top);
 
   UnimContainerPanel1 = AddNamed<webui::ContainerPanel>("UnimContainerPanel1");

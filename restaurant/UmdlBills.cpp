@@ -40,7 +40,8 @@ TmdlBills::TmdlBills() {
 
 void TmdlBills::FitColumns() {
   const int width = GridBills->Width();
-  for (int i = 0; i < GridBills->ColumnCount(); ++i) GridBills->Column(i).width = service::ShareOf(width, kColumns[i].share);
+  for (int i = 0; i < GridBills->ColumnCount(); ++i)
+    GridBills->Column(i).width = service::ShareOf(width, kColumns[i].share);
   GridBills->ColumnsChanged();
 }
 

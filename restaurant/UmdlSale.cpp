@@ -36,7 +36,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-
 bool Editing(const db::DataSet& ds) {
   return ds.State() == db::DataSetState::Edit || ds.State() == db::DataSetState::Insert;
 }
@@ -309,11 +308,20 @@ void TmdlSale::HideBillMenu() { Billmenu->Hide(); }
 
 void TmdlSale::UnimFormTitleButtonClick(webui::Form&, const webui::TitleButton& Button) {
   switch (Button.buttonId) {
-    case 4: mGrid->CollapseAllGroups(); break;
-    case 1: Billmenu->Show(); break;
-    case 2: ShowSalePage(0); break;
-    case 3: ShowSalePage(1); break;
-    default: break;
+    case 4:
+      mGrid->CollapseAllGroups();
+      break;
+    case 1:
+      Billmenu->Show();
+      break;
+    case 2:
+      ShowSalePage(0);
+      break;
+    case 3:
+      ShowSalePage(1);
+      break;
+    default:
+      break;
   }
 }
 

@@ -26,9 +26,7 @@ constexpr const char* kCardRight = "lmbresource.lmb_cash_List";
 
 enum BillMenuId { miPayment = 0, miDiscount = 1, miPreBill = 2, miCancel = 4, miKitchen = 5 };
 
-bool HasRight(const std::string& name) {
-  return UniMainModule()->checkWRights(kRightPrefix + name, true);
-}
+bool HasRight(const std::string& name) { return UniMainModule()->checkWRights(kRightPrefix + name, true); }
 
 db::Variant BillKey() {
   db::DataSet& header = UniMainModule()->Doctitle;
@@ -59,12 +57,24 @@ db::Variant LookUp(const std::string& sql, const std::vector<std::pair<std::stri
 
 void TmdlSale::BillmenuClick(webui::BottomMenu&, const webui::MenuItem& Item) {
   switch (Item.menuId) {
-    case miKitchen: SendToKitchen(); break;
-    case miPayment: TakePayment(); break;
-    case miDiscount: GiveDiscount(); break;
-    case miPreBill: PrintPreBill(); break;
-    case miCancel: CancelBill(); break;
-    default: HideBillMenu(); break;
+    case miKitchen:
+      SendToKitchen();
+      break;
+    case miPayment:
+      TakePayment();
+      break;
+    case miDiscount:
+      GiveDiscount();
+      break;
+    case miPreBill:
+      PrintPreBill();
+      break;
+    case miCancel:
+      CancelBill();
+      break;
+    default:
+      HideBillMenu();
+      break;
   }
 }
 

@@ -15,30 +15,51 @@ struct DocSets {
   const char* headerKeyField;
 };
 
-constexpr DocSets kInventory{&TUniMainModule::Inventory,       &TUniMainModule::InventoryData,
-                             &TUniMainModule::InvRec,          &TUniMainModule::DSInventory,
-                             &TUniMainModule::DSInventoryData, &TUniMainModule::DSInvRec,
-                             "inventory",                      "IDINVENTORY"};
-constexpr DocSets kTransfer{&TUniMainModule::Invoice05,          &TUniMainModule::Dealership05Data,
-                            &TUniMainModule::Inv05Rec,           &TUniMainModule::dsInvoice05,
-                            &TUniMainModule::DSDealership05Data, &TUniMainModule::DSInv05Rec,
-                            "invoice05",                         "IDINVOICE05"};
-constexpr DocSets kWriteOff{&TUniMainModule::Invoice04,          &TUniMainModule::Dealership04Data,
-                            &TUniMainModule::Inv04Rec,           &TUniMainModule::DSInvoice04,
-                            &TUniMainModule::DSDealership04Data, &TUniMainModule::DSInv04Rec,
-                            "invoice04",                         "IDINVOICE04"};
-constexpr DocSets kReceipt{&TUniMainModule::Invoice01,          &TUniMainModule::Dealership01Data,
-                           &TUniMainModule::Inv01Rec,           &TUniMainModule::DSInvoice01,
-                           &TUniMainModule::DSDealership01Data, &TUniMainModule::DSInv01Rec,
-                           "invoice01",                         "IDINVOICE01"};
+constexpr DocSets kInventory{&TUniMainModule::Inventory,
+                             &TUniMainModule::InventoryData,
+                             &TUniMainModule::InvRec,
+                             &TUniMainModule::DSInventory,
+                             &TUniMainModule::DSInventoryData,
+                             &TUniMainModule::DSInvRec,
+                             "inventory",
+                             "IDINVENTORY"};
+constexpr DocSets kTransfer{&TUniMainModule::Invoice05,
+                            &TUniMainModule::Dealership05Data,
+                            &TUniMainModule::Inv05Rec,
+                            &TUniMainModule::dsInvoice05,
+                            &TUniMainModule::DSDealership05Data,
+                            &TUniMainModule::DSInv05Rec,
+                            "invoice05",
+                            "IDINVOICE05"};
+constexpr DocSets kWriteOff{&TUniMainModule::Invoice04,
+                            &TUniMainModule::Dealership04Data,
+                            &TUniMainModule::Inv04Rec,
+                            &TUniMainModule::DSInvoice04,
+                            &TUniMainModule::DSDealership04Data,
+                            &TUniMainModule::DSInv04Rec,
+                            "invoice04",
+                            "IDINVOICE04"};
+constexpr DocSets kReceipt{&TUniMainModule::Invoice01,
+                           &TUniMainModule::Dealership01Data,
+                           &TUniMainModule::Inv01Rec,
+                           &TUniMainModule::DSInvoice01,
+                           &TUniMainModule::DSDealership01Data,
+                           &TUniMainModule::DSInv01Rec,
+                           "invoice01",
+                           "IDINVOICE01"};
 
 const DocSets* SetsOf(int docType) {
   switch (docType) {
-    case dtInventory: return &kInventory;
-    case dtTransfer: return &kTransfer;
-    case dtWriteOff: return &kWriteOff;
-    case dtReceipt: return &kReceipt;
-    default: return nullptr;
+    case dtInventory:
+      return &kInventory;
+    case dtTransfer:
+      return &kTransfer;
+    case dtWriteOff:
+      return &kWriteOff;
+    case dtReceipt:
+      return &kReceipt;
+    default:
+      return nullptr;
   }
 }
 

@@ -31,4 +31,3 @@ void SetColumnTitles(webui::ListGrid& grid, std::initializer_list<const char*> k
   }
   grid.ColumnsChanged();
 }
-

@@ -109,11 +109,16 @@ db::DataSet* TfrmDocInside::GetListData() { return DocLineList(*UniMainModule(),
 
 TfrmDocInside::LineEditors TfrmDocInside::EditorsOf(int docType) const {
   switch (docType) {
-    case 0: return {FldSet_0_text, FldSet_0_barcode, FldSet_0_saleprice, FldSet_0_quantity};
-    case 1: return {FldSet_1_text, FldSet_1_barcode, FldSet_1_saleprice, FldSet_1_Quantity};
-    case 2: return {FldSet_2_text, FldSet_2_barcode, FldSet_2_saleprice, FldSet_2_quantity};
-    case 4: return {FldSet_4_text, FldSet_4_barcode, FldSet_4_saleprice, FldSet_4_quantity};
-    default: return {nullptr, nullptr, nullptr, nullptr};
+    case 0:
+      return {FldSet_0_text, FldSet_0_barcode, FldSet_0_saleprice, FldSet_0_quantity};
+    case 1:
+      return {FldSet_1_text, FldSet_1_barcode, FldSet_1_saleprice, FldSet_1_Quantity};
+    case 2:
+      return {FldSet_2_text, FldSet_2_barcode, FldSet_2_saleprice, FldSet_2_quantity};
+    case 4:
+      return {FldSet_4_text, FldSet_4_barcode, FldSet_4_saleprice, FldSet_4_quantity};
+    default:
+      return {nullptr, nullptr, nullptr, nullptr};
   }
 }
 

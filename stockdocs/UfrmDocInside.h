@@ -65,8 +65,8 @@ class TfrmDocInside : public webui::Form {
   };
   webui::FieldSet* AddFieldSet(const char* name);
   webui::DBEdit* AddText(webui::FieldSet* set, const char* name, db::DataSource& source, const char* field);
-  webui::DBNumberEdit* AddNumber(webui::FieldSet* set, const char* name, db::DataSource& source,
-                                 const char* field, bool readOnly);
+  webui::DBNumberEdit* AddNumber(webui::FieldSet* set, const char* name, db::DataSource& source, const char* field,
+                                 bool readOnly);
   webui::Button* AddButton(const char* name, const char* ui);
   LineEditors EditorsOf(int docType) const;
   void CancelPending();

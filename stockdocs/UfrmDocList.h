@@ -53,8 +53,8 @@ class TfrmDocList : public webui::Form {
  private:
   webui::FieldSet* AddFieldSet(const char* name);
   webui::DBDatePicker* AddDate(webui::FieldSet* set, const char* name, db::DataSource& source);
-  webui::DBLookupBox* AddLookup(webui::FieldSet* set, const char* name, db::DataSource& source,
-                                const char* field, db::DataSource& list);
+  webui::DBLookupBox* AddLookup(webui::FieldSet* set, const char* name, db::DataSource& source, const char* field,
+                                db::DataSource& list);
   webui::DBMemo* AddMemo(webui::FieldSet* set, const char* name, db::DataSource& source, int height);
   webui::Button* AddButton(const char* name, const char* ui);
   // A record still being edited when the dialog closes without saving is

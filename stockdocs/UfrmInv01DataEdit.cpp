@@ -101,10 +101,17 @@ void TfrmInv01DataEdit::UnimBitBtn1Click(webui::Control&) {
   db::DataSet& line = UniMainModule()->Inv01Rec;
   switch (CheckReceiptLine(line.FieldByName("DELIVERYPRICEEXPECT").Value(), line.FieldByName("SALEPRICEDOC").Value(),
                            line.FieldByName("QUANTITY").Value())) {
-    case ReceiptLineCheck::CostPrice: UnimDBNumberEdit1->SetFocus(); return;
-    case ReceiptLineCheck::SalePrice: UnimDBNumberEdit3->SetFocus(); return;
-    case ReceiptLineCheck::Quantity: UnimDBNumberEdit2->SetFocus(); return;
-    case ReceiptLineCheck::Ok: break;
+    case ReceiptLineCheck::CostPrice:
+      UnimDBNumberEdit1->SetFocus();
+      return;
+    case ReceiptLineCheck::SalePrice:
+      UnimDBNumberEdit3->SetFocus();
+      return;
+    case ReceiptLineCheck::Quantity:
+      UnimDBNumberEdit2->SetFocus();
+      return;
+    case ReceiptLineCheck::Ok:
+      break;
   }
   line.Post();
   SetModalResult(webui::mrOk);

@@ -27,10 +27,14 @@ std::vector<ListColumn> ColumnsOf(int docType) {
     case dtWriteOff:
       return {{"idno", "idno"}, {"DepotText", "iddepot"}, {"html_SaleAmount", "SaleAmount"}};
     case dtTransfer:
-      return {{"idno", "idno"}, {"DepotTextOut", "iddepotout"}, {"DepotTextIn", "iddepotin"},
+      return {{"idno", "idno"},
+              {"DepotTextOut", "iddepotout"},
+              {"DepotTextIn", "iddepotin"},
               {"html_SaleAmount", "SaleAmount"}};
     case dtReceipt:
-      return {{"idno", "idno"}, {"SupplierText", "idsupplier"}, {"DepotText", "iddepot"},
+      return {{"idno", "idno"},
+              {"SupplierText", "idsupplier"},
+              {"DepotText", "iddepot"},
               {"html_CostAmount", "CostAmount"}};
     default:
       return {};
@@ -94,18 +98,23 @@ void TmdlDocList::WritePickedDate() {
   db::DataSet* list = GetFBDataSet();
   if (!list) return;
   const std::chrono::year_month_day d = DatePicker->Date();
-  list->ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Date(
-      static_cast<int>(d.year()), static_cast<int>(static_cast<unsigned>(d.month())),
-      static_cast<int>(static_cast<unsigned>(d.day()))));
+  list->ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Date(static_cast<int>(d.year()),
+                                                                static_cast<int>(static_cast<unsigned>(d.month())),
+                                                                static_cast<int>(static_cast<unsigned>(d.day()))));
 }
 
 void TmdlDocList::SetColumnWidths() {
   switch (FDocType) {
     case dtInventory:
-    case dtWriteOff: SetColumnShares(*DBListDoc, {20, 50, 25}); break;
+    case dtWriteOff:
+      SetColumnShares(*DBListDoc, {20, 50, 25});
+      break;
     case dtTransfer:
-    case dtReceipt: SetColumnShares(*DBListDoc, {20, 20, 20, 20}); break;
-    default: break;
+    case dtReceipt:
+      SetColumnShares(*DBListDoc, {20, 20, 20, 20});
+      break;
+    default:
+      break;
   }
 }
 

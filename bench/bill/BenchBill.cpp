@@ -212,13 +212,14 @@ int main() {
                 plainMs / kLines, median(plainTimes));
     std::printf("  ratio data module / bare with lock statements: %.2f (goal: at most 1.5)\n", moduleMs / lockedMs);
     std::printf("  ratio data module / bare business statements:   %.2f\n", moduleMs / plainMs);
-    std::printf("  bill totals: %s, %s, %s\n", module->Doctitle.FieldByName("SALEAMOUNT").AsString().c_str(),
-                db::ToString(db::QueryValue(other->webdatabase, other->TrRead,
-                                            "select saleamount from invoice03 where idkey = " + std::to_string(lockedBill)))
-                    .c_str(),
-                db::ToString(db::QueryValue(other->webdatabase, other->TrRead,
-                                            "select saleamount from invoice03 where idkey = " + std::to_string(plainBill)))
-                    .c_str());
+    std::printf(
+        "  bill totals: %s, %s, %s\n", module->Doctitle.FieldByName("SALEAMOUNT").AsString().c_str(),
+        db::ToString(db::QueryValue(other->webdatabase, other->TrRead,
+                                    "select saleamount from invoice03 where idkey = " + std::to_string(lockedBill)))
+            .c_str(),
+        db::ToString(db::QueryValue(other->webdatabase, other->TrRead,
+                                    "select saleamount from invoice03 where idkey = " + std::to_string(plainBill)))
+            .c_str());
     module.reset();
     other.reset();
   } catch (const std::exception& e) {

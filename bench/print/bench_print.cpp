@@ -95,8 +95,9 @@ int main(int argc, char** argv) {
     });
   });
 
-  std::printf("bench_print: %d kitchen tickets (shipped 80 mm POSService.fr3, 5 lines, %zu bytes ESC/POS, %zu bytes PDF)\n",
-              count, rawBytes, pdfBytes);
+  std::printf(
+      "bench_print: %d kitchen tickets (shipped 80 mm POSService.fr3, 5 lines, %zu bytes ESC/POS, %zu bytes PDF)\n",
+      count, rawBytes, pdfBytes);
   std::printf("  baseline render only (raster)   %8.2f ms/ticket\n", baseline / count);
   std::printf("  render + spool, raw queue       %8.2f ms/ticket  ratio %.2f x baseline  goal <= 50 ms: %s\n",
               raw / count, raw / baseline, raw / count <= 50 ? "met" : "MISSED");

@@ -90,7 +90,7 @@ void Exec(TUniMainModule& m, const std::string& sql) {
 
 struct Search {
   TUniMainModule& m;
-  db::DataSet& before, &receiptBefore;  // the statements as they were
+  db::DataSet &before, &receiptBefore;  // the statements as they were
 
   // The stock search as the search frame opens it; `current` false runs the
   // statements as they were. Returns the number of hits.
@@ -216,8 +216,8 @@ int main() {
     for (std::size_t i = 0; i < byName.size(); ++i) {
       const Case& c = byName[i];
       const auto was = Medians(3, {[&] { c.before(); }});
-      std::printf("%-26s %8.2f ms, %d hits, %.2fx the bare scan (before: %.2f ms, %d hits, %.2fx)\n", c.what,
-                  t[i + 1], c.now(), t[i + 1] / bare, was[0], c.before(), was[0] / bare);
+      std::printf("%-26s %8.2f ms, %d hits, %.2fx the bare scan (before: %.2f ms, %d hits, %.2fx)\n", c.what, t[i + 1],
+                  c.now(), t[i + 1] / bare, was[0], c.before(), was[0] / bare);
       worstName = std::max(worstName, t[i + 1]);
     }
     std::printf("slowest code or barcode search: %.2f ms (goal <= 5 ms)\n", worstKeyed);

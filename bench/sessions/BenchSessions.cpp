@@ -107,9 +107,8 @@ asio::awaitable<std::string> ReadText(Device& d) {
 asio::awaitable<void> Open(Device& d, tcp::endpoint server, Stats& stats) {
   try {
     co_await beast::get_lowest_layer(d.ws).async_connect(server, asio::use_awaitable);
-    d.ws.set_option(websocket::stream_base::decorator([](websocket::request_type& r) {
-      r.set(http::field::user_agent, "bench (Android 13; Mobile)");
-    }));
+    d.ws.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& r) { r.set(http::field::user_agent, "bench (Android 13; Mobile)"); }));
     // The session starts with the WebSocket; its first message names it.
     co_await d.ws.async_handshake("localhost", "/ws?session=&tab=", asio::use_awaitable);
     while (d.button.empty()) d.button = ButtonId(co_await ReadText(d));
@@ -118,7 +117,6 @@ asio::awaitable<void> Open(Device& d, tcp::endpoint server, Stats& stats) {
   }
 }
 
-
 asio::awaitable<void> Tap(Device& d, int taps, Stats& stats) {
   try {
     std::string click = nlohmann::json{{"t", "ev"}, {"id", d.button}, {"ev", "click"}}.dump();
@@ -126,13 +124,11 @@ asio::awaitable<void> Tap(Device& d, int taps, Stats& stats) {
     for (int i = 0; i < taps; ++i) {
       auto t0 = Clock::now();
       co_await d.ws.async_write(asio::buffer(click), asio::use_awaitable);
-      while ((co_await ReadText(d)).find("\"batch\"") == std::string::npos) {
-      }
+      while ((co_await ReadText(d)).find("\"batch\"") == std::string::npos) {}
       mine.push_back(Ms(Clock::now() - t0));
       t0 = Clock::now();
       co_await d.ws.async_write(asio::buffer(std::string("x")), asio::use_awaitable);
-      while ((co_await ReadText(d)).find("\"refused\"") == std::string::npos) {
-      }
+      while ((co_await ReadText(d)).find("\"refused\"") == std::string::npos) {}
       base.push_back(Ms(Clock::now() - t0));
     }
     std::lock_guard lock(stats.m);
@@ -211,14 +207,13 @@ void RunLevel(int devicesWanted, int taps) {
 
   double perSession = devicesWanted ? double(loadedKb - baseKb) / devicesWanted : 0;
   std::printf("devices %5d  open all %8.1f ms  failures %d\n", devicesWanted, openMs, stats.failures.load());
-  std::printf("  server memory: baseline %ld KiB, with sessions %ld KiB, per session %.1f KiB\n",
-              baseKb, loadedKb, perSession);
+  std::printf("  server memory: baseline %ld KiB, with sessions %ld KiB, per session %.1f KiB\n", baseKb, loadedKb,
+              perSession);
   std::printf("  tap latency ms       p50 %7.3f  p90 %7.3f  p99 %7.3f  max %7.3f  (%zu taps)\n",
               Percentile(stats.taps, 0.5), Percentile(stats.taps, 0.9), Percentile(stats.taps, 0.99),
               Percentile(stats.taps, 1.0), stats.taps.size());
-  std::printf("  transport baseline   p50 %7.3f  p90 %7.3f  p99 %7.3f  max %7.3f\n",
-              Percentile(stats.transport, 0.5), Percentile(stats.transport, 0.9),
-              Percentile(stats.transport, 0.99), Percentile(stats.transport, 1.0));
+  std::printf("  transport baseline   p50 %7.3f  p90 %7.3f  p99 %7.3f  max %7.3f\n", Percentile(stats.transport, 0.5),
+              Percentile(stats.transport, 0.9), Percentile(stats.transport, 0.99), Percentile(stats.transport, 1.0));
   double base50 = Percentile(stats.transport, 0.5);
   std::printf("  ratio tap/transport p50 %.2f\n", base50 > 0 ? Percentile(stats.taps, 0.5) / base50 : 0.0);
 }

@@ -45,11 +45,11 @@
 
 namespace fs = std::filesystem;
 namespace asio = boost::asio;
-using tap::tcp;
 using bench::Clock;
 using bench::Median;
 using bench::Ms;
 using bench::Percentile;
+using tap::tcp;
 
 namespace {
 
@@ -89,7 +89,8 @@ void PrepareDatabase(const std::string& file, int tables) {
         insert.ExecQuery();
       };
       row(kBenchHall, kBenchHall, "Bench hall", 0, 0, kBenchHall);
-      for (int n = 1; n <= tables; ++n) row(kFirstTable + n, kBenchHall, TableName(n), (n - 1) % 10 * 110, (n - 1) / 10 * 110, n);
+      for (int n = 1; n <= tables; ++n)
+        row(kFirstTable + n, kBenchHall, TableName(n), (n - 1) % 10 * 110, (n - 1) / 10 * 110, n);
       tr.Commit();
       database.Close();
     } catch (const std::exception& e) {
@@ -145,7 +146,8 @@ Server StartServer(const fs::path& folder, const std::string& database) {
     boost::system::error_code ec;
     probe.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port)), ec);
     if (!ec) break;
-    if (Clock::now() > deadline || waitpid(s.pid, nullptr, WNOHANG) != 0) throw std::runtime_error("server did not start");
+    if (Clock::now() > deadline || waitpid(s.pid, nullptr, WNOHANG) != 0)
+      throw std::runtime_error("server did not start");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return s;
@@ -262,7 +264,8 @@ class BareTap {
     insert_.ParamByName("IDKEY").SetAsInt64(key);
     insert_.ParamByName("IDINVOICE03").SetAsInteger(bill_);
     insert_.ParamByName("IDCOMMODITY").SetAsInteger(item);
-    for (const char* name : {"SALEPRICE", "SALEPRICEEXPECT", "SALEPRICEDOC"}) insert_.ParamByName(name).SetAsInteger(price);
+    for (const char* name : {"SALEPRICE", "SALEPRICEEXPECT", "SALEPRICEDOC"})
+      insert_.ParamByName(name).SetAsInteger(price);
     for (const char* name : {"QUANTITYFACTOR", "QUANTITYBOX", "QUANTITY"}) insert_.ParamByName(name).SetAsInteger(1);
     for (const char* name : {"SALEPRICEDISCOUNT", "COSTPRICE", "QUANTITYBACK", "ISGO", "XF_PRINT", "IDSCHEME"})
       insert_.ParamByName(name).SetAsInteger(0);
@@ -431,12 +434,14 @@ int main(int argc, char** argv) {
     const std::size_t n = static_cast<std::size_t>(std::max(lines, 10));
     const double first10 = Median(range(f.grow, 0, 10)), last10 = Median(range(f.grow, n - 10, n)),
                  bare10 = Median(range(f.bare, n - 10, n));
-    std::printf("bench_tap: qx_tablet on a fresh demo database (embedded Firebird, forced writes), browser protocol,\n"
-                "           order screen without the line editor; %d waiters on tables of their own\n",
-                waiters);
-    std::printf("  memory: %ld KiB with 10 sessions, %ld KiB with %d more: %.0f KiB per session with a bill open"
-                " (goal: at most 2048)\n",
-                before, after, memorySessions, f.memoryPerSessionKb);
+    std::printf(
+        "bench_tap: qx_tablet on a fresh demo database (embedded Firebird, forced writes), browser protocol,\n"
+        "           order screen without the line editor; %d waiters on tables of their own\n",
+        waiters);
+    std::printf(
+        "  memory: %ld KiB with 10 sessions, %ld KiB with %d more: %.0f KiB per session with a bill open"
+        " (goal: at most 2048)\n",
+        before, after, memorySessions, f.memoryPerSessionKb);
     std::printf("  load: %d waiters x %d items, one tap per %d ms each: %zu taps in %.1f s\n", waiters, items,
                 intervalMs, f.load.size(), loadSeconds);
     std::printf("    tap ms  p50 %.2f  p90 %.2f  p99 %.2f  max %.2f  (goal: p99 at most 15)\n", Percentile(f.load, 0.5),
@@ -444,8 +449,8 @@ int main(int argc, char** argv) {
     std::printf("  one waiter to %d lines: median tap ms  lines 1-10 %.2f  lines %d-%d %.2f\n", lines, first10,
                 lines - 9, lines, last10);
     std::printf("  same statements bare at lines %d-%d: median %.2f ms\n", lines - 9, lines, bare10);
-    std::printf("  failures %d, server exit %d, bills whose total differs from their lines %d\n", f.failures, serverExit,
-                wrongTotals);
+    std::printf("  failures %d, server exit %d, bills whose total differs from their lines %d\n", f.failures,
+                serverExit, wrongTotals);
     std::printf("  ratio lines %d-%d / bare %.2f (goal: at most 1.5), / lines 1-10 %.2f (goal: at most 2)\n", lines - 9,
                 lines, bare10 > 0 ? last10 / bare10 : 0.0, first10 > 0 ? last10 / first10 : 0.0);
     if (f.failures || serverExit != 0 || wrongTotals != 0) rc = 1;

@@ -47,8 +47,8 @@ void Screen::Create(const nlohmann::json& node, const std::string& parent) {
   }
   if (!parent.empty()) {
     auto p = nodes_.find(parent);
-    if (p != nodes_.end() && std::find(p->second.children.begin(), p->second.children.end(), id) ==
-                                 p->second.children.end())
+    if (p != nodes_.end() &&
+        std::find(p->second.children.begin(), p->second.children.end(), id) == p->second.children.end())
       p->second.children.push_back(id);
   }
 }
@@ -168,8 +168,7 @@ asio::awaitable<double> Device::Send(const nlohmann::json& message, std::functio
   for (;;) {
     nlohmann::json answer = co_await Read();
     const std::string t = answer.value("t", "");
-    if (t == "refused" || t == "ended" || t == "invalid")
-      throw std::runtime_error("server: " + answer.dump());
+    if (t == "refused" || t == "ended" || t == "invalid") throw std::runtime_error("server: " + answer.dump());
     if (t != "batch") continue;
     screen.Apply(answer);
     if (done()) break;

@@ -11,25 +11,25 @@
 namespace db {
 
 class Charset {
-public:
-    // Null when no conversion is needed (UTF8, UNICODE_FSS, NONE, OCTETS or
-    // nothing given). Throws db::Error for a set the system cannot convert.
-    static std::unique_ptr<Charset> ForConnection(const std::string& lcCtype);
-    ~Charset();
-    Charset(const Charset&) = delete;
-    Charset& operator=(const Charset&) = delete;
+ public:
+  // Null when no conversion is needed (UTF8, UNICODE_FSS, NONE, OCTETS or
+  // nothing given). Throws db::Error for a set the system cannot convert.
+  static std::unique_ptr<Charset> ForConnection(const std::string& lcCtype);
+  ~Charset();
+  Charset(const Charset&) = delete;
+  Charset& operator=(const Charset&) = delete;
 
-    std::string ToUtf8(std::string_view text) const;
-    // Throws db::Error when the text has a character the set lacks.
-    std::string FromUtf8(std::string_view text) const;
+  std::string ToUtf8(std::string_view text) const;
+  // Throws db::Error when the text has a character the set lacks.
+  std::string FromUtf8(std::string_view text) const;
 
-private:
-    Charset(iconv_t toUtf8, iconv_t fromUtf8, std::string name);
-    std::string Convert(iconv_t cd, std::string_view text, bool strict) const;
+ private:
+  Charset(iconv_t toUtf8, iconv_t fromUtf8, std::string name);
+  std::string Convert(iconv_t cd, std::string_view text, bool strict) const;
 
-    iconv_t toUtf8_;
-    iconv_t fromUtf8_;
-    std::string name_;
+  iconv_t toUtf8_;
+  iconv_t fromUtf8_;
+  std::string name_;
 };
 
 }  // namespace db

@@ -8,31 +8,31 @@ namespace db {
 class DataSet;
 
 enum class DataSetEvent {
-    BeforeOpen,
-    AfterOpen,
-    BeforeClose,
-    AfterClose,
-    BeforeInsert,
-    AfterInsert,
-    BeforeEdit,
-    AfterEdit,
-    BeforePost,
-    AfterPost,
-    BeforeCancel,
-    AfterCancel,
-    BeforeDelete,
-    AfterDelete,
-    BeforeScroll,
-    AfterScroll,
-    OnNewRecord,
-    OnCalcFields,
-    BeforeRefresh,
-    AfterRefresh,
+  BeforeOpen,
+  AfterOpen,
+  BeforeClose,
+  AfterClose,
+  BeforeInsert,
+  AfterInsert,
+  BeforeEdit,
+  AfterEdit,
+  BeforePost,
+  AfterPost,
+  BeforeCancel,
+  AfterCancel,
+  BeforeDelete,
+  AfterDelete,
+  BeforeScroll,
+  AfterScroll,
+  OnNewRecord,
+  OnCalcFields,
+  BeforeRefresh,
+  AfterRefresh,
 };
 
 class DataSetsContainer {
-public:
-    std::function<void(DataSet&, DataSetEvent)> OnDataSetEvent;
+ public:
+  std::function<void(DataSet&, DataSetEvent)> OnDataSetEvent;
 };
 
 }  // namespace db

@@ -10,20 +10,20 @@
 namespace db {
 
 class Error : public std::runtime_error {
-public:
-    // An error of the layer itself (no database status).
-    explicit Error(const std::string& text) : std::runtime_error(text) {}
-    Error(const std::string& text, std::vector<std::intptr_t> codes)
-        : std::runtime_error(text), codes_(std::move(codes)) {}
+ public:
+  // An error of the layer itself (no database status).
+  explicit Error(const std::string& text) : std::runtime_error(text) {}
+  Error(const std::string& text, std::vector<std::intptr_t> codes)
+      : std::runtime_error(text), codes_(std::move(codes)) {}
 
-    // The error codes (isc_arg_gds entries) of the status vector, in order.
-    const std::vector<std::intptr_t>& Codes() const { return codes_; }
-    // The first code, or 0 for an error of the layer itself.
-    std::intptr_t Code() const { return codes_.empty() ? 0 : codes_.front(); }
-    bool HasCode(std::intptr_t code) const;
+  // The error codes (isc_arg_gds entries) of the status vector, in order.
+  const std::vector<std::intptr_t>& Codes() const { return codes_; }
+  // The first code, or 0 for an error of the layer itself.
+  std::intptr_t Code() const { return codes_.empty() ? 0 : codes_.front(); }
+  bool HasCode(std::intptr_t code) const;
 
-private:
-    std::vector<std::intptr_t> codes_;
+ private:
+  std::vector<std::intptr_t> codes_;
 };
 
 inline constexpr std::intptr_t isc_deadlock_code = 335544336;

@@ -5,72 +5,72 @@
 namespace db {
 
 bool Field::IsNumeric() const {
-    switch (info_.type) {
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-        case FieldType::BigInt:
-        case FieldType::Decimal:
-        case FieldType::Float:
-        case FieldType::Double:
-            return true;
-        default:
-            return false;
-    }
+  switch (info_.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Decimal:
+    case FieldType::Float:
+    case FieldType::Double:
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::string Field::DisplayFormat() const {
-    if (!displayFormat_.empty() || !dataSet_) return displayFormat_;
-    const DefaultFormats& f = dataSet_->DisplayFormats();
-    switch (info_.type) {
-        case FieldType::Decimal:
-        case FieldType::Float:
-        case FieldType::Double:
-            return dataSet_->NumericDisplayFormat().empty() ? f.numeric : dataSet_->NumericDisplayFormat();
-        case FieldType::Date:
-            return f.date;
-        case FieldType::Time:
-            return f.time;
-        case FieldType::DateTime:
-            return f.dateTime;
-        default:
-            return {};
-    }
+  if (!displayFormat_.empty() || !dataSet_) return displayFormat_;
+  const DefaultFormats& f = dataSet_->DisplayFormats();
+  switch (info_.type) {
+    case FieldType::Decimal:
+    case FieldType::Float:
+    case FieldType::Double:
+      return dataSet_->NumericDisplayFormat().empty() ? f.numeric : dataSet_->NumericDisplayFormat();
+    case FieldType::Date:
+      return f.date;
+    case FieldType::Time:
+      return f.time;
+    case FieldType::DateTime:
+      return f.dateTime;
+    default:
+      return {};
+  }
 }
 
 static Variant Coerce(const FieldInfo& info, const Variant& v) {
-    if (IsNull(v)) return v;
-    switch (info.type) {
-        case FieldType::SmallInt:
-        case FieldType::Integer:
-        case FieldType::BigInt:
-            return ToInt64(v);
-        case FieldType::Decimal:
-            return ToDecimal(v).Round(info.scale);
-        case FieldType::Float:
-        case FieldType::Double:
-            return ToDouble(v);
-        case FieldType::String:
-        case FieldType::Memo:
-        case FieldType::Blob:
-            return ToString(v);
-        case FieldType::Date:
-            return ToDateTime(v).DateOnly();
-        case FieldType::Time: {
-            DateTime t = ToDateTime(v);
-            return DateTime{1899, 12, 30, t.hour, t.minute, t.second, t.millisecond};
-        }
-        case FieldType::DateTime:
-            return ToDateTime(v);
-        case FieldType::Boolean:
-            return ToBoolean(v);
-        case FieldType::Unknown:
-            break;
+  if (IsNull(v)) return v;
+  switch (info.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+      return ToInt64(v);
+    case FieldType::Decimal:
+      return ToDecimal(v).Round(info.scale);
+    case FieldType::Float:
+    case FieldType::Double:
+      return ToDouble(v);
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Blob:
+      return ToString(v);
+    case FieldType::Date:
+      return ToDateTime(v).DateOnly();
+    case FieldType::Time: {
+      DateTime t = ToDateTime(v);
+      return DateTime{1899, 12, 30, t.hour, t.minute, t.second, t.millisecond};
     }
-    return v;
+    case FieldType::DateTime:
+      return ToDateTime(v);
+    case FieldType::Boolean:
+      return ToBoolean(v);
+    case FieldType::Unknown:
+      break;
+  }
+  return v;
 }
 
 Variant CoerceToField(const FieldInfo& info, const Variant& v) {
-    return AsDbError([&] { return Coerce(info, v); });
+  return AsDbError([&] { return Coerce(info, v); });
 }
 
 }  // namespace db

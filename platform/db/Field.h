@@ -10,80 +10,80 @@ namespace db {
 class DataSet;
 
 enum class FieldType {
-    Unknown,
-    SmallInt,
-    Integer,
-    BigInt,
-    Decimal,   // exact NUMERIC/DECIMAL with Scale() places (and BIGINT when kept as decimal)
-    Float,
-    Double,
-    String,    // CHAR and VARCHAR (CHAR values come without their trailing blanks)
-    Date,
-    Time,
-    DateTime,
-    Boolean,
-    Memo,      // text blob
-    Blob,      // binary blob (bytes in a std::string)
+  Unknown,
+  SmallInt,
+  Integer,
+  BigInt,
+  Decimal,  // exact NUMERIC/DECIMAL with Scale() places (and BIGINT when kept as decimal)
+  Float,
+  Double,
+  String,  // CHAR and VARCHAR (CHAR values come without their trailing blanks)
+  Date,
+  Time,
+  DateTime,
+  Boolean,
+  Memo,  // text blob
+  Blob,  // binary blob (bytes in a std::string)
 };
 
 // Where a field reads and writes its value: the data set's or query's current record.
 class FieldStore {
-public:
-    virtual ~FieldStore() = default;
-    virtual Variant FieldValue(int index) const = 0;
-    virtual void SetFieldValue(int index, const Variant& v) = 0;
-    virtual Variant OldFieldValue(int index) const = 0;
+ public:
+  virtual ~FieldStore() = default;
+  virtual Variant FieldValue(int index) const = 0;
+  virtual void SetFieldValue(int index, const Variant& v) = 0;
+  virtual Variant OldFieldValue(int index) const = 0;
 };
 
 struct FieldInfo {
-    std::string name;       // the column's alias as the statement returns it
-    std::string relation;   // table of the column, empty for computed columns
-    FieldType type = FieldType::Unknown;
-    int scale = 0;          // decimal places
-    int size = 0;           // characters of text columns
-    bool calculated = false;
+  std::string name;      // the column's alias as the statement returns it
+  std::string relation;  // table of the column, empty for computed columns
+  FieldType type = FieldType::Unknown;
+  int scale = 0;  // decimal places
+  int size = 0;   // characters of text columns
+  bool calculated = false;
 };
 
 class Field : public ValueAccess {
-public:
-    Field(FieldStore& store, int index, FieldInfo info, DataSet* dataSet)
-        : store_(store), index_(index), info_(std::move(info)), dataSet_(dataSet) {}
+ public:
+  Field(FieldStore& store, int index, FieldInfo info, DataSet* dataSet)
+      : store_(store), index_(index), info_(std::move(info)), dataSet_(dataSet) {}
 
-    const std::string& FieldName() const { return info_.name; }
-    const std::string& RelationName() const { return info_.relation; }
-    FieldType DataType() const { return info_.type; }
-    int Scale() const { return info_.scale; }
-    int Size() const { return info_.size; }
-    int Index() const { return index_; }
-    bool Calculated() const { return info_.calculated; }
-    bool IsBlob() const { return info_.type == FieldType::Memo || info_.type == FieldType::Blob; }
-    bool IsNumeric() const;
+  const std::string& FieldName() const { return info_.name; }
+  const std::string& RelationName() const { return info_.relation; }
+  FieldType DataType() const { return info_.type; }
+  int Scale() const { return info_.scale; }
+  int Size() const { return info_.size; }
+  int Index() const { return index_; }
+  bool Calculated() const { return info_.calculated; }
+  bool IsBlob() const { return info_.type == FieldType::Memo || info_.type == FieldType::Blob; }
+  bool IsNumeric() const;
 
-    bool Required() const { return required_; }
-    void SetRequired(bool on) { required_ = on; }
-    // The field's own format, or else the data set's default for its type.
-    std::string DisplayFormat() const;
-    void SetDisplayFormat(std::string format) { displayFormat_ = std::move(format); }
-    const std::string& EditFormat() const { return editFormat_; }
-    void SetEditFormat(std::string format) { editFormat_ = std::move(format); }
+  bool Required() const { return required_; }
+  void SetRequired(bool on) { required_ = on; }
+  // The field's own format, or else the data set's default for its type.
+  std::string DisplayFormat() const;
+  void SetDisplayFormat(std::string format) { displayFormat_ = std::move(format); }
+  const std::string& EditFormat() const { return editFormat_; }
+  void SetEditFormat(std::string format) { editFormat_ = std::move(format); }
 
-    Variant Value() const override { return store_.FieldValue(index_); }
-    // Converted to the field's type (decimals rounded half to even to its scale).
-    void SetValue(const Variant& v) override { store_.SetFieldValue(index_, v); }
-    // The value when the record was read (before the current edit); null in a new record.
-    Variant OldValue() const { return store_.OldFieldValue(index_); }
+  Variant Value() const override { return store_.FieldValue(index_); }
+  // Converted to the field's type (decimals rounded half to even to its scale).
+  void SetValue(const Variant& v) override { store_.SetFieldValue(index_, v); }
+  // The value when the record was read (before the current edit); null in a new record.
+  Variant OldValue() const { return store_.OldFieldValue(index_); }
 
-    // The data set of the field; null for a query's field.
-    DataSet* GetDataSet() const { return dataSet_; }
+  // The data set of the field; null for a query's field.
+  DataSet* GetDataSet() const { return dataSet_; }
 
-private:
-    FieldStore& store_;
-    int index_;
-    FieldInfo info_;
-    DataSet* dataSet_;
-    bool required_ = false;
-    std::string displayFormat_;
-    std::string editFormat_;
+ private:
+  FieldStore& store_;
+  int index_;
+  FieldInfo info_;
+  DataSet* dataSet_;
+  bool required_ = false;
+  std::string displayFormat_;
+  std::string editFormat_;
 };
 
 // Converts `v` to what a field of this description holds (e.g. a double into

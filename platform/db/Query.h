@@ -17,54 +17,54 @@
 namespace db {
 
 class Query : private DatabaseClient, private TransactionClient {
-public:
-    explicit Query(Database* db = nullptr, Transaction* tr = nullptr);
-    ~Query() override;
-    Query(const Query&) = delete;
-    Query& operator=(const Query&) = delete;
+ public:
+  explicit Query(Database* db = nullptr, Transaction* tr = nullptr);
+  ~Query() override;
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
 
-    const std::string& Name() const;
-    void SetName(std::string name);
-    void SetDatabase(Database* db);
-    Database* GetDatabase() const;
-    // Null: the database's default update transaction.
-    void SetTransaction(Transaction* tr);
-    Transaction* GetTransaction() const;
+  const std::string& Name() const;
+  void SetName(std::string name);
+  void SetDatabase(Database* db);
+  Database* GetDatabase() const;
+  // Null: the database's default update transaction.
+  void SetTransaction(Transaction* tr);
+  Transaction* GetTransaction() const;
 
-    const std::string& SQL() const;
-    void SetSQL(std::string sql);
+  const std::string& SQL() const;
+  void SetSQL(std::string sql);
 
-    ParamList& Params();
-    Param& ParamByName(std::string_view name) { return Params().ByName(name); }
-    Param* FindParam(std::string_view name) { return Params().Find(name); }
+  ParamList& Params();
+  Param& ParamByName(std::string_view name) { return Params().ByName(name); }
+  Param* FindParam(std::string_view name) { return Params().Find(name); }
 
-    // Commit the transaction right after every run.
-    bool AutoCommit() const;
-    void SetAutoCommit(bool on);
+  // Commit the transaction right after every run.
+  bool AutoCommit() const;
+  void SetAutoCommit(bool on);
 
-    void Prepare();
-    // Runs the statement. Throws db::Error; the transaction stays as it was
-    // (the caller decides between commit and rollback).
-    void ExecQuery();
-    std::int64_t RowsAffected() const;
+  void Prepare();
+  // Runs the statement. Throws db::Error; the transaction stays as it was
+  // (the caller decides between commit and rollback).
+  void ExecQuery();
+  std::int64_t RowsAffected() const;
 
-    // Rows of the last run.
-    bool Open() const;
-    bool Eof() const;
-    void Next();
-    void Close();
-    int FieldCount() const;
-    Field& Fields(int index);
-    Field& FieldByName(std::string_view name);
-    Field* FindField(std::string_view name);
+  // Rows of the last run.
+  bool Open() const;
+  bool Eof() const;
+  void Next();
+  void Close();
+  int FieldCount() const;
+  Field& Fields(int index);
+  Field& FieldByName(std::string_view name);
+  Field* FindField(std::string_view name);
 
-private:
-    void DatabaseClosing() override;
-    void DatabaseGone() override;
-    void TransactionGone(Transaction&) override;
+ private:
+  void DatabaseClosing() override;
+  void DatabaseGone() override;
+  void TransactionGone(Transaction&) override;
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // Single-value look-up: runs `sql` with the given parameters in `tr` (started

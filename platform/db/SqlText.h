@@ -13,19 +13,18 @@
 namespace db::sql {
 
 struct MacroRef {
-    std::string name;
-    std::string defaultText;
+  std::string name;
+  std::string defaultText;
 };
 
 std::vector<MacroRef> FindMacros(std::string_view text);
 
 // `lookup` answers the text set for a macro name, or null to keep its default.
-std::string ExpandMacros(std::string_view text,
-                         const std::function<const std::string*(std::string_view)>& lookup);
+std::string ExpandMacros(std::string_view text, const std::function<const std::string*(std::string_view)>& lookup);
 
 struct Parsed {
-    std::string sql;                  // with "?" for every parameter
-    std::vector<std::string> params;  // parameter name of every "?", in order
+  std::string sql;                  // with "?" for every parameter
+  std::vector<std::string> params;  // parameter name of every "?", in order
 };
 
 // Throws db::Error for a "?" without a name.
@@ -38,7 +37,6 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
 // form "column = :param" for which `keep(param)` holds, and every other
 // assignment. Returns an empty text when no assignment is left; text that is
 // not such an update comes back unchanged.
-std::string KeepAssignments(std::string_view updateSql,
-                            const std::function<bool(std::string_view param)>& keep);
+std::string KeepAssignments(std::string_view updateSql, const std::function<bool(std::string_view param)>& keep);
 
 }  // namespace db::sql

@@ -20,69 +20,69 @@ enum class EndAction { Commit, Rollback };
 
 // Objects that keep something of a transaction (open cursors) hear of its end.
 class TransactionClient {
-public:
-    virtual ~TransactionClient() = default;
-    virtual void TransactionEnding(Transaction&) {}
-    virtual void TransactionGone(Transaction&) = 0;
+ public:
+  virtual ~TransactionClient() = default;
+  virtual void TransactionEnding(Transaction&) {}
+  virtual void TransactionGone(Transaction&) = 0;
 };
 
 class Transaction : private DatabaseClient {
-public:
-    explicit Transaction(Database* db = nullptr);
-    ~Transaction() override;
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
+ public:
+  explicit Transaction(Database* db = nullptr);
+  ~Transaction() override;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
 
-    const std::string& Name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
-    void SetDatabase(Database* db);
-    Database* GetDatabase() const { return db_; }
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  void SetDatabase(Database* db);
+  Database* GetDatabase() const { return db_; }
 
-    std::vector<std::string>& Params() { return params_; }
-    const std::vector<std::string>& Params() const { return params_; }
-    // The read-committed preset: write, nowait, read_committed, rec_version.
-    void UseReadCommittedPreset();
+  std::vector<std::string>& Params() { return params_; }
+  const std::vector<std::string>& Params() const { return params_; }
+  // The read-committed preset: write, nowait, read_committed, rec_version.
+  void UseReadCommittedPreset();
 
-    bool Active() const { return handle_ != nullptr; }
-    // Runs OnBeforeStart, then starts. Throws db::Error (also when active).
-    // When the start fails after OnBeforeStart ran, OnAfterEnd runs as for a
-    // rollback, so that what the first handler opened is closed again.
-    void StartTransaction();
-    // Ends the transaction, then runs OnAfterEnd. Throws when not active.
-    // A failed commit leaves the transaction active (to be rolled back); a
-    // failed rollback (a lost connection) ends it all the same and throws
-    // after OnAfterEnd ran.
-    void Commit();
-    void Rollback();
-    // Starts the transaction when it is not active.
-    void EnsureStarted() {
-        if (!Active()) StartTransaction();
-    }
+  bool Active() const { return handle_ != nullptr; }
+  // Runs OnBeforeStart, then starts. Throws db::Error (also when active).
+  // When the start fails after OnBeforeStart ran, OnAfterEnd runs as for a
+  // rollback, so that what the first handler opened is closed again.
+  void StartTransaction();
+  // Ends the transaction, then runs OnAfterEnd. Throws when not active.
+  // A failed commit leaves the transaction active (to be rolled back); a
+  // failed rollback (a lost connection) ends it all the same and throws
+  // after OnAfterEnd ran.
+  void Commit();
+  void Rollback();
+  // Starts the transaction when it is not active.
+  void EnsureStarted() {
+    if (!Active()) StartTransaction();
+  }
 
-    std::function<void(Transaction&)> OnBeforeStart;
-    // (transaction, how it ended, forced: ended because the connection closed)
-    std::function<void(Transaction&, EndAction, bool)> OnAfterEnd;
+  std::function<void(Transaction&)> OnBeforeStart;
+  // (transaction, how it ended, forced: ended because the connection closed)
+  std::function<void(Transaction&, EndAction, bool)> OnAfterEnd;
 
-    Firebird::ITransaction* Handle() const { return handle_.get(); }
+  Firebird::ITransaction* Handle() const { return handle_.get(); }
 
-    void AddClient(TransactionClient* client);
-    void RemoveClient(TransactionClient* client);
+  void AddClient(TransactionClient* client);
+  void RemoveClient(TransactionClient* client);
 
-private:
-    void DatabaseClosing() override;
-    void DatabaseGone() override;
-    bool IsTransaction() const override { return true; }
-    void End(EndAction action, bool force);
-    std::vector<unsigned char> BuildTpb() const;
+ private:
+  void DatabaseClosing() override;
+  void DatabaseGone() override;
+  bool IsTransaction() const override { return true; }
+  void End(EndAction action, bool force);
+  std::vector<unsigned char> BuildTpb() const;
 
-    std::string name_;
-    Database* db_ = nullptr;
-    std::vector<std::string> params_;
-    struct Release {
-        void operator()(Firebird::ITransaction* transaction) const;
-    };
-    std::unique_ptr<Firebird::ITransaction, Release> handle_;
-    std::vector<TransactionClient*> clients_;
+  std::string name_;
+  Database* db_ = nullptr;
+  std::vector<std::string> params_;
+  struct Release {
+    void operator()(Firebird::ITransaction* transaction) const;
+  };
+  std::unique_ptr<Firebird::ITransaction, Release> handle_;
+  std::vector<TransactionClient*> clients_;
 };
 
 // One unit of work in a transaction: started (when not active) as the scope
@@ -91,20 +91,20 @@ private:
 // work that writes ends its transaction this way, so a failed statement never
 // leaves a transaction active behind it.
 class TransactionScope {
-public:
-    explicit TransactionScope(Transaction& tr);
-    ~TransactionScope();
-    TransactionScope(const TransactionScope&) = delete;
-    TransactionScope& operator=(const TransactionScope&) = delete;
+ public:
+  explicit TransactionScope(Transaction& tr);
+  ~TransactionScope();
+  TransactionScope(const TransactionScope&) = delete;
+  TransactionScope& operator=(const TransactionScope&) = delete;
 
-    // Commits what the transaction holds (nothing when an auto-commit
-    // statement ended it already). A failed commit throws, and the scope's
-    // end rolls the transaction back.
-    void Commit();
+  // Commits what the transaction holds (nothing when an auto-commit
+  // statement ended it already). A failed commit throws, and the scope's
+  // end rolls the transaction back.
+  void Commit();
 
-private:
-    Transaction& tr_;
-    bool done_ = false;
+ private:
+  Transaction& tr_;
+  bool done_ = false;
 };
 
 }  // namespace db

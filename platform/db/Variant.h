@@ -39,15 +39,15 @@ bool ToBoolean(const Variant& v);
 // Runs `f`, turning the decimal arithmetic's range and format errors into db::Error.
 template <typename F>
 auto AsDbError(F f) -> decltype(f()) {
-    try {
-        return f();
-    } catch (const std::overflow_error& e) {
-        throw Error(e.what());
-    } catch (const std::domain_error& e) {
-        throw Error(e.what());
-    } catch (const std::invalid_argument& e) {
-        throw Error(e.what());
-    }
+  try {
+    return f();
+  } catch (const std::overflow_error& e) {
+    throw Error(e.what());
+  } catch (const std::domain_error& e) {
+    throw Error(e.what());
+  } catch (const std::invalid_argument& e) {
+    throw Error(e.what());
+  }
 }
 
 // Same kind and equal value (a null equals only a null).

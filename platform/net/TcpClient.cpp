@@ -38,8 +38,7 @@ struct TcpClient::Impl {
   bool PeerHasClosed() const {
     if (peerClosed) return true;
     char probe;
-    auto n = ::recv(const_cast<tcp::socket&>(socket).native_handle(), &probe, 1,
-                    MSG_PEEK | MSG_DONTWAIT);
+    auto n = ::recv(const_cast<tcp::socket&>(socket).native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     return n == 0;
   }
 };
@@ -76,9 +75,7 @@ void TcpClient::Connect() {
   if (OnConnected) OnConnected();
 }
 
-bool TcpClient::Connected() const {
-  return impl_->socket.is_open() && !impl_->PeerHasClosed();
-}
+bool TcpClient::Connected() const { return impl_->socket.is_open() && !impl_->PeerHasClosed(); }
 
 void TcpClient::Disconnect() {
   if (!impl_->socket.is_open()) return;

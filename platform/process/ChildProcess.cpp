@@ -126,8 +126,7 @@ void ChildProcess::Release() {
 
 int ChildProcess::Reap() {
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   Release();
   return status;
 }

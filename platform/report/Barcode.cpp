@@ -85,7 +85,8 @@ std::vector<bool> Ean13(const std::string& text) {
 }  // namespace
 
 std::string Ean13Digits(const std::string& text) {
-  if (!AllDigits(text) || (text.size() != 12 && text.size() != 13)) throw Error("EAN-13 needs 12 or 13 digits: " + text);
+  if (!AllDigits(text) || (text.size() != 12 && text.size() != 13))
+    throw Error("EAN-13 needs 12 or 13 digits: " + text);
   std::string d = text.substr(0, 12);
   int sum = 0;
   for (int i = 0; i < 12; ++i) sum += (d[i] - '0') * (i % 2 ? 3 : 1);

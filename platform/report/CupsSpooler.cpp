@@ -46,8 +46,8 @@ QueueInfo FindQueue(const std::string& queue) {
   return info;
 }
 
-int SubmitJob(const std::string& queue, const std::string& title, const std::string& format,
-              const std::string& data, int copies) {
+int SubmitJob(const std::string& queue, const std::string& title, const std::string& format, const std::string& data,
+              int copies) {
   cups_option_t* options = nullptr;
   int count = 0;
   count = cupsAddOption("copies", std::to_string(copies < 1 ? 1 : copies).c_str(), count, &options);
@@ -55,8 +55,7 @@ int SubmitJob(const std::string& queue, const std::string& title, const std::str
   cupsFreeOptions(count, options);
   if (job <= 0) throw Error("printer " + queue + " refused the job: " + LastError(), ErrorKind::PrintJob);
 
-  http_status_t started =
-      cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format.c_str(), 1);
+  http_status_t started = cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, title.c_str(), format.c_str(), 1);
   bool written = started == HTTP_STATUS_CONTINUE &&
                  cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.data(), data.size()) == HTTP_STATUS_CONTINUE;
   ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());

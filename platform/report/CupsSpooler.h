@@ -16,8 +16,8 @@ struct QueueInfo {
 QueueInfo FindQueue(const std::string& queue);
 
 // Returns the job id. Throws report::Error when the job is refused.
-int SubmitJob(const std::string& queue, const std::string& title, const std::string& format,
-              const std::string& data, int copies);
+int SubmitJob(const std::string& queue, const std::string& title, const std::string& format, const std::string& data,
+              int copies);
 
 inline constexpr const char* kFormatPdf = "application/pdf";
 inline constexpr const char* kFormatRaw = "application/vnd.cups-raw";

@@ -21,9 +21,12 @@ Value FromVariant(const db::Variant& v) {
   return std::visit(
       [](const auto& x) -> Value {
         using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return Value();
-        else if constexpr (std::is_same_v<T, std::int64_t>) return Value(static_cast<long long>(x));
-        else return Value(x);  // decimal, double, text, bool, date
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return Value();
+        else if constexpr (std::is_same_v<T, std::int64_t>)
+          return Value(static_cast<long long>(x));
+        else
+          return Value(x);  // decimal, double, text, bool, date
       },
       v);
 }

@@ -16,8 +16,7 @@ enum class ErrorKind {
 
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& text, ErrorKind kind = ErrorKind::Report)
-      : std::runtime_error(text), kind_(kind) {}
+  explicit Error(const std::string& text, ErrorKind kind = ErrorKind::Report) : std::runtime_error(text), kind_(kind) {}
   ErrorKind Kind() const { return kind_; }
 
  private:

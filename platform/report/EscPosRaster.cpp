@@ -26,10 +26,12 @@ std::string EscPosRaster(const Bitmap& bmp) {
     out += '\0';  // normal density
     Put16(out, stride);
     Put16(out, rows);
-    out.append(reinterpret_cast<const char*>(bmp.bits.data()) + std::size_t(top) * stride,
-               std::size_t(rows) * stride);
+    out.append(reinterpret_cast<const char*>(bmp.bits.data()) + std::size_t(top) * stride, std::size_t(rows) * stride);
   }
-  out += "\x1b" "d" "\x04";         // feed four lines past the cutter
+  out +=
+      "\x1b"
+      "d"
+      "\x04";                      // feed four lines past the cutter
   out.append("\x1dV\x42\x00", 4);  // partial cut
   return out;
 }

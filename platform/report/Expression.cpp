@@ -114,8 +114,7 @@ NodePtr MakeNode(ExprNode::Type type, std::string name = {}) {
 }
 
 bool IsAggregate(const std::string& upperName) {
-  return upperName == "SUM" || upperName == "COUNT" || upperName == "MIN" || upperName == "MAX" ||
-         upperName == "AVG";
+  return upperName == "SUM" || upperName == "COUNT" || upperName == "MIN" || upperName == "MAX" || upperName == "AVG";
 }
 
 class Parser {
@@ -130,9 +129,7 @@ class Parser {
 
  private:
   bool OpIs(const char* op) const { return lex_.Peek().kind == Token::Op && lex_.Peek().text == op; }
-  bool KeywordIs(const char* kw) const {
-    return lex_.Peek().kind == Token::Ident && Upper(lex_.Peek().text) == kw;
-  }
+  bool KeywordIs(const char* kw) const { return lex_.Peek().kind == Token::Ident && Upper(lex_.Peek().text) == kw; }
   void ExpectOp(const char* op) {
     if (!OpIs(op)) lex_.Fail(std::string("expected '") + op + "'");
     lex_.Take();
@@ -211,9 +208,12 @@ class Parser {
       auto n = MakeNode(ExprNode::Type::Literal);
       std::string digits = lex_.Take().text;
       auto exact = Value::ParseNumber(digits);
-      if (!exact) n->literal = Value(std::strtod(digits.c_str(), nullptr));  // more digits than an exact value holds
-      else if (exact->Scale() == 0 && exact->Units() <= INT64_MAX) n->literal = Value(static_cast<long long>(exact->Units()));
-      else n->literal = Value(*exact);
+      if (!exact)
+        n->literal = Value(std::strtod(digits.c_str(), nullptr));  // more digits than an exact value holds
+      else if (exact->Scale() == 0 && exact->Units() <= INT64_MAX)
+        n->literal = Value(static_cast<long long>(exact->Units()));
+      else
+        n->literal = Value(*exact);
       return n;
     }
     if (t.kind == Token::String || t.kind == Token::Quoted) {

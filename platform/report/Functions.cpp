@@ -81,11 +81,13 @@ std::string FormatPrintf(const std::string& format, const std::vector<Value>& va
     bool left = j < format.size() && format[j] == '-';
     if (left) ++j;
     int width = 0, prec = -1;
-    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) width = width * 10 + (format[j++] - '0');
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+      width = width * 10 + (format[j++] - '0');
     if (j < format.size() && format[j] == '.') {
       prec = 0;
       ++j;
-      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j]))) prec = prec * 10 + (format[j++] - '0');
+      while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])))
+        prec = prec * 10 + (format[j++] - '0');
     }
     if (j >= format.size()) break;
     char type = static_cast<char>(std::tolower(static_cast<unsigned char>(format[j])));
@@ -112,8 +114,8 @@ std::string FormatPrintf(const std::string& format, const std::vector<Value>& va
         piece = v.AsText();
         if (prec >= 0) piece = CopyChars(piece, 1, prec);
     }
-    if (int(piece.size()) < width) piece = left ? piece + std::string(width - piece.size(), ' ')
-                                                : std::string(width - piece.size(), ' ') + piece;
+    if (int(piece.size()) < width)
+      piece = left ? piece + std::string(width - piece.size(), ' ') : std::string(width - piece.size(), ' ') + piece;
     out += piece;
     i = j;
   }
@@ -130,8 +132,7 @@ std::string ApplyDisplayFormat(const DisplayFormat& f, const Value& v) {
   }
   if (v.Kind() == ValueKind::Text && !Value::ParseNumber(v.AsText()))
     return v.AsText();  // a text that is no number is shown as it is
-  if (f.format.find('%') != std::string::npos)
-    return FormatPrintf(f.format, {v}, {f.decimalSeparator, ' '});
+  if (f.format.find('%') != std::string::npos) return FormatPrintf(f.format, {v}, {f.decimalSeparator, ' '});
   return FormatFloat(f.format, v, {f.decimalSeparator, f.thousandSeparator});
 }
 
@@ -187,8 +188,7 @@ std::optional<Value> CallBuiltin(const std::string& name, const std::vector<Valu
     if (const rtl::Decimal* d = a[0].AsDecimal()) {
       try {
         return Value(static_cast<long long>(round ? d->ToInt64() : d->Trunc()));
-      } catch (const std::overflow_error&) {
-      }
+      } catch (const std::overflow_error&) {}
     }
     const double x = a[0].AsFloat();
     return Value(static_cast<long long>(round ? std::nearbyint(x) : std::trunc(x)));

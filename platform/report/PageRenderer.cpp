@@ -44,8 +44,7 @@ constexpr int kSliceRows = 2048;
 constexpr unsigned char kBlackFrom = 100;  // coverage (of 255) that burns a dot
 
 void Check(cairo_status_t status, const char* what) {
-  if (status != CAIRO_STATUS_SUCCESS)
-    throw Error(std::string(what) + ": " + cairo_status_to_string(status));
+  if (status != CAIRO_STATUS_SUCCESS) throw Error(std::string(what) + ": " + cairo_status_to_string(status));
 }
 
 }  // namespace
@@ -54,8 +53,8 @@ std::string RenderPdf(const std::vector<PreparedPage>& pages) {
   std::string pdf;
   if (pages.empty()) throw Error("nothing to render");
   {
-    Surface surface(cairo_pdf_surface_create_for_stream(AppendToString, &pdf, pages[0].width,
-                                                        std::max(1.0, pages[0].height)));
+    Surface surface(
+        cairo_pdf_surface_create_for_stream(AppendToString, &pdf, pages[0].width, std::max(1.0, pages[0].height)));
     Check(cairo_surface_status(surface.get()), "PDF surface");
     Context cr(cairo_create(surface.get()));
     for (const auto& page : pages) {

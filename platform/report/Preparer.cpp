@@ -50,7 +50,9 @@ class PrepareRun final : public EvalContext {
     return pages;
   }
 
-  Value Field(const std::string& source, const std::string& name) override { return SourceNamed(source).FieldValue(name); }
+  Value Field(const std::string& source, const std::string& name) override {
+    return SourceNamed(source).FieldValue(name);
+  }
 
   Value Identifier(const std::string& name) override {
     if (const FunctionDeclaration* f = Declared(name)) return CallDeclared(*f, {});
@@ -344,8 +346,8 @@ class PrepareRun final : public EvalContext {
       Placed p{&o, {}, o.height};
       if (o.kind == TemplateObject::Kind::Barcode) p.text.text = MemoText(o);
       if (o.kind == TemplateObject::Kind::Memo) {
-        p.text = PreparedText{0, 0, o.width, o.height, MemoText(o), o.font, o.hAlign, o.vAlign, o.wordWrap,
-                              o.clipped, o.gapX, o.gapY};
+        p.text = PreparedText{0,        0,        o.width,    o.height,  MemoText(o), o.font,
+                              o.hAlign, o.vAlign, o.wordWrap, o.clipped, o.gapX,      o.gapY};
         if (o.stretch) p.height = MeasureTextHeight(p.text);
       }
       placed.push_back(std::move(p));

@@ -13,8 +13,8 @@ namespace report {
 
 struct PrepareInput {
   const Template* tmpl = nullptr;
-  std::vector<DataSource*> sources;           // bound by the caller, not owned
-  QueryConnector* connector = nullptr;        // for the template's queries; may be null
+  std::vector<DataSource*> sources;     // bound by the caller, not owned
+  QueryConnector* connector = nullptr;  // for the template's queries; may be null
   const std::vector<FunctionDeclaration>* functions = nullptr;
   GetValueHandler onGetValue;
   UserFunctionHandler onUserFunction;

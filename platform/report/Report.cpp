@@ -46,8 +46,7 @@ FunctionDeclaration ParseFunctionDeclaration(const std::string& declaration) {
   return f;
 }
 
-void Report::AddFunction(const std::string& declaration, const std::string& category,
-                         const std::string& description) {
+void Report::AddFunction(const std::string& declaration, const std::string& category, const std::string& description) {
   FunctionDeclaration f = ParseFunctionDeclaration(declaration);
   f.category = category;
   f.description = description;

@@ -14,8 +14,7 @@ using GetValueHandler = std::function<void(const std::string& name, Value& value
 
 // A declared function (see Report::AddFunction) called with its arguments in
 // order; a result left null is the function's value (no value).
-using UserFunctionHandler =
-    std::function<void(const std::string& name, const std::vector<Value>& args, Value& result)>;
+using UserFunctionHandler = std::function<void(const std::string& name, const std::vector<Value>& args, Value& result)>;
 
 // Lines the report wants written to the owner's log (skipped objects, why a
 // preparation failed).
@@ -25,7 +24,7 @@ struct FunctionDeclaration {
   std::string declaration;  // "function GetRes(ResName:String):String"
   std::string category;
   std::string description;
-  std::string name;         // taken from the declaration
+  std::string name;  // taken from the declaration
   std::size_t parameterCount = 0;
 };
 

@@ -68,7 +68,15 @@ struct TemplateObject {
 };
 
 enum class BandKind {
-  ReportTitle, PageHeader, Header, GroupHeader, MasterData, GroupFooter, Footer, ReportSummary, PageFooter,
+  ReportTitle,
+  PageHeader,
+  Header,
+  GroupHeader,
+  MasterData,
+  GroupFooter,
+  Footer,
+  ReportSummary,
+  PageFooter,
   Child  // printed right after the band that names it
 };
 
@@ -77,8 +85,8 @@ struct Band {
   std::string name;
   double left = 0, top = 0, width = 0, height = 0;
   bool stretched = false;
-  std::string dataSetName;  // master data
-  int rowCount = 0;         // master data without a data set
+  std::string dataSetName;                      // master data
+  int rowCount = 0;                             // master data without a data set
   std::shared_ptr<const Expression> condition;  // group header
   std::string conditionError;
   std::string childName;  // a child band printed after this one

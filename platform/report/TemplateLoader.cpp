@@ -54,8 +54,10 @@ std::shared_ptr<const Expression> ParseOrKeep(const std::string& text, std::stri
 FontSpec ReadFont(const pugi::xml_node& n) {
   FontSpec f;
   f.family = Attr(n, "Font.Name", "Arial");
-  if (auto h = n.attribute("Font.Height")) f.sizePt = std::abs(h.as_double()) * kPxToPt;
-  else if (auto s = n.attribute("Font.Size")) f.sizePt = s.as_double(10);
+  if (auto h = n.attribute("Font.Height"))
+    f.sizePt = std::abs(h.as_double()) * kPxToPt;
+  else if (auto s = n.attribute("Font.Size"))
+    f.sizePt = s.as_double(10);
   std::string style = Attr(n, "Font.Style", "0");
   int bits = std::atoi(style.c_str());
   auto has = [&](const char* word, int bit) { return (bits & bit) || style.find(word) != std::string::npos; };
@@ -106,7 +108,10 @@ TemplateObject ReadMemo(const pugi::xml_node& n) {
   }
   o.font = ReadFont(n);
   std::string h = Attr(n, "HAlign", "haLeft");
-  o.hAlign = h == "haRight" ? HAlign::Right : h == "haCenter" ? HAlign::Center : h == "haBlock" ? HAlign::Block : HAlign::Left;
+  o.hAlign = h == "haRight"    ? HAlign::Right
+             : h == "haCenter" ? HAlign::Center
+             : h == "haBlock"  ? HAlign::Block
+                               : HAlign::Left;
   std::string v = Attr(n, "VAlign", "vaTop");
   o.vAlign = v == "vaCenter" ? VAlign::Center : v == "vaBottom" ? VAlign::Bottom : VAlign::Top;
   o.wordWrap = AttrBool(n, "WordWrap", true);
@@ -120,7 +125,8 @@ TemplateObject ReadMemo(const pugi::xml_node& n) {
   o.displayFormat.format = Attr(n, "DisplayFormat.FormatStr");
   if (n.attribute("DisplayFormat.FormatStr") && !n.attribute("DisplayFormat.Kind")) o.displayFormat.kind = "fkNumeric";
   // Separators of one byte; others keep the process-wide ones.
-  std::string decimal = Attr(n, "DisplayFormat.DecimalSeparator"), thousand = Attr(n, "DisplayFormat.ThousandSeparator");
+  std::string decimal = Attr(n, "DisplayFormat.DecimalSeparator"),
+              thousand = Attr(n, "DisplayFormat.ThousandSeparator");
   if (decimal.size() == 1) o.displayFormat.decimalSeparator = decimal[0];
   if (thousand.size() == 1) o.displayFormat.thousandSeparator = thousand[0];
   o.frame = ReadFrame(n);
@@ -142,7 +148,8 @@ TemplateObject ReadBarcode(const pugi::xml_node& n, const LogHandler& log) {
   o.kind = TemplateObject::Kind::Barcode;
   ReadGeometry(n, o);
   std::string type = Attr(n, "BarType", "bcCode128");
-  if (type == "bcCodeEAN13") o.barcodeKind = BarcodeKind::Ean13;
+  if (type == "bcCodeEAN13")
+    o.barcodeKind = BarcodeKind::Ean13;
   else if (type.rfind("bcCode128", 0) != 0 && log)
     log("Report: bar code " + o.name + " of type " + type + " is drawn as Code 128");
   o.showText = AttrBool(n, "ShowText", true);
@@ -186,11 +193,16 @@ Band ReadBand(const pugi::xml_node& n, BandKind kind, const LogHandler& log) {
   if (kind == BandKind::GroupHeader) b.condition = ParseOrKeep(Attr(n, "Condition"), b.conditionError);
   for (auto child : n.children()) {
     if (!IsVisible(child)) continue;
-    if (Named(child, "TfrxMemoView") || Named(child, "TfrxSysMemoView")) b.objects.push_back(ReadMemo(child));
-    else if (Named(child, "TfrxLineView")) b.objects.push_back(ReadLine(child, TemplateObject::Kind::Line));
-    else if (Named(child, "TfrxShapeView")) b.objects.push_back(ReadLine(child, TemplateObject::Kind::Shape));
-    else if (Named(child, "TfrxBarCodeView")) b.objects.push_back(ReadBarcode(child, log));
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " in " + b.name);
+    if (Named(child, "TfrxMemoView") || Named(child, "TfrxSysMemoView"))
+      b.objects.push_back(ReadMemo(child));
+    else if (Named(child, "TfrxLineView"))
+      b.objects.push_back(ReadLine(child, TemplateObject::Kind::Line));
+    else if (Named(child, "TfrxShapeView"))
+      b.objects.push_back(ReadLine(child, TemplateObject::Kind::Shape));
+    else if (Named(child, "TfrxBarCodeView"))
+      b.objects.push_back(ReadBarcode(child, log));
+    else if (log)
+      log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " in " + b.name);
   }
   return b;
 }
@@ -241,8 +253,10 @@ QueryDefinition ReadQuery(const pugi::xml_node& n) {
 
 void ReadDataPage(const pugi::xml_node& n, Template& t, const LogHandler& log) {
   for (auto child : n.children()) {
-    if (child.attribute("SQL.Text") || child.attribute("SQL")) t.queries.push_back(ReadQuery(child));
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " on the data page");
+    if (child.attribute("SQL.Text") || child.attribute("SQL"))
+      t.queries.push_back(ReadQuery(child));
+    else if (log)
+      log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name") + " on the data page");
   }
 }
 
@@ -255,7 +269,8 @@ void ReadVariables(const pugi::xml_node& n, Template& t) {
 }
 
 bool TrivialScript(std::string s) {
-  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }), s.end());
+  s.erase(std::remove_if(s.begin(), s.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+          s.end());
   return s.empty() || strcasecmp(s.c_str(), "beginend.") == 0;
 }
 
@@ -265,19 +280,25 @@ Template ReadReport(const pugi::xml_document& doc, const LogHandler& log) {
   if (log && !TrivialScript(Attr(root, "ScriptText.Text"))) log("Report: the template's script is not run");
   Template t;
   for (auto child : root.children()) {
-    if (Named(child, "TfrxReportPage")) t.pages.push_back(ReadPage(child, log));
-    else if (Named(child, "TfrxDataPage")) ReadDataPage(child, t, log);
-    else if (Named(child, "Variables")) ReadVariables(child, t);
-    else if (Named(child, "Datasets") || Named(child, "TfrxDataPage")) continue;
-    else if (log) log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name"));
+    if (Named(child, "TfrxReportPage"))
+      t.pages.push_back(ReadPage(child, log));
+    else if (Named(child, "TfrxDataPage"))
+      ReadDataPage(child, t, log);
+    else if (Named(child, "Variables"))
+      ReadVariables(child, t);
+    else if (Named(child, "Datasets") || Named(child, "TfrxDataPage"))
+      continue;
+    else if (log)
+      log(std::string("Report: skipped ") + child.name() + " " + Attr(child, "Name"));
   }
   if (t.pages.empty()) throw Error("the template has no report page");
   return t;
 }
 
 void CheckParse(const pugi::xml_parse_result& r, const std::string& where) {
-  if (!r) throw Error("cannot read report template " + where + ": " + r.description() + " at offset " +
-                      std::to_string(r.offset));
+  if (!r)
+    throw Error("cannot read report template " + where + ": " + r.description() + " at offset " +
+                std::to_string(r.offset));
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 
 namespace report {
 
-
-
 Template LoadTemplateFile(const std::string& path, const LogHandler& log);
 Template LoadTemplateText(std::string_view xml, const LogHandler& log);
 

@@ -151,8 +151,7 @@ rtl::DateTime Value::AsDateTime() const {
 
 Value Add(const Value& a, const Value& b) {
   if (IsTextual(a) || IsTextual(b)) {
-    if (!(IsTextual(a) && b.IsNumeric()) && !(IsTextual(b) && a.IsNumeric()))
-      return Value(a.AsText() + b.AsText());
+    if (!(IsTextual(a) && b.IsNumeric()) && !(IsTextual(b) && a.IsNumeric())) return Value(a.AsText() + b.AsText());
     if (!ExactPair(a, b)) return Value(a.AsText() + b.AsText());
   }
   if (a.Kind() == ValueKind::DateTime || b.Kind() == ValueKind::DateTime)
@@ -186,8 +185,7 @@ Value Multiply(const Value& a, const Value& b) {
   if (ExactPair(a, b)) {
     try {
       return ExactResult(ToDecimal(a) * ToDecimal(b));
-    } catch (const std::overflow_error&) {
-    }
+    } catch (const std::overflow_error&) {}
   }
   return Value(a.AsFloat() * b.AsFloat());
 }
@@ -200,8 +198,7 @@ Value Divide(const Value& a, const Value& b) {
 
 int Compare(const Value& a, const Value& b) {
   if (a.IsNull() && b.IsNull()) return 0;
-  bool textual = (IsTextual(a) && !b.IsNumeric()) || (IsTextual(b) && !a.IsNumeric()) ||
-                 (IsTextual(a) && IsTextual(b));
+  bool textual = (IsTextual(a) && !b.IsNumeric()) || (IsTextual(b) && !a.IsNumeric()) || (IsTextual(a) && IsTextual(b));
   if (textual) {
     int c = a.AsText().compare(b.AsText());
     return c < 0 ? -1 : c > 0;

@@ -18,7 +18,6 @@ enum class ValueKind { Null, Bool, Integer, Decimal, Float, Text, DateTime };
 
 class Value {
  public:
-
   Value() = default;
   Value(bool b) : data_(b) {}
   Value(int i) : data_(std::int64_t{i}) {}

@@ -28,8 +28,7 @@ size_t RunLength(const std::string& format, size_t pos) {
 
 }  // namespace
 
-std::string FormatDateTime(const std::string& format, const DateTime& value,
-                           const FormatSettings& settings) {
+std::string FormatDateTime(const std::string& format, const DateTime& value, const FormatSettings& settings) {
   std::string out;
   char lastLetter = ' ';
   for (size_t pos = 0; pos < format.size();) {
@@ -41,23 +40,45 @@ std::string FormatDateTime(const std::string& format, const DateTime& value,
       pos = end + 1;
       continue;
     }
-    if (raw == '/') { out += settings.DateSeparator; ++pos; continue; }
-    if (raw == ':') { out += settings.TimeSeparator; ++pos; continue; }
+    if (raw == '/') {
+      out += settings.DateSeparator;
+      ++pos;
+      continue;
+    }
+    if (raw == ':') {
+      out += settings.TimeSeparator;
+      ++pos;
+      continue;
+    }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
     const size_t run = RunLength(format, pos);
     switch (letter) {
-      case 'D': out += run >= 2 ? Padded(value.day, 2) : std::to_string(value.day); break;
+      case 'D':
+        out += run >= 2 ? Padded(value.day, 2) : std::to_string(value.day);
+        break;
       case 'M': {
         const int number = lastLetter == 'H' ? value.minute : value.month;
         out += run >= 2 ? Padded(number, 2) : std::to_string(number);
         break;
       }
-      case 'Y': out += run >= 3 ? Padded(value.year, 4) : Padded(value.year % 100, 2); break;
-      case 'H': out += run >= 2 ? Padded(value.hour, 2) : std::to_string(value.hour); break;
-      case 'N': out += run >= 2 ? Padded(value.minute, 2) : std::to_string(value.minute); break;
-      case 'S': out += run >= 2 ? Padded(value.second, 2) : std::to_string(value.second); break;
-      case 'Z': out += run >= 3 ? Padded(value.millisecond, 3) : std::to_string(value.millisecond); break;
-      default: out.append(format, pos, run); break;
+      case 'Y':
+        out += run >= 3 ? Padded(value.year, 4) : Padded(value.year % 100, 2);
+        break;
+      case 'H':
+        out += run >= 2 ? Padded(value.hour, 2) : std::to_string(value.hour);
+        break;
+      case 'N':
+        out += run >= 2 ? Padded(value.minute, 2) : std::to_string(value.minute);
+        break;
+      case 'S':
+        out += run >= 2 ? Padded(value.second, 2) : std::to_string(value.second);
+        break;
+      case 'Z':
+        out += run >= 3 ? Padded(value.millisecond, 3) : std::to_string(value.millisecond);
+        break;
+      default:
+        out.append(format, pos, run);
+        break;
     }
     if (std::isalpha(static_cast<unsigned char>(raw))) lastLetter = letter;
     pos += run;

@@ -28,8 +28,7 @@ FormatSettings& ProcessFormatSettings();
 // d dd (day), m mm (month, or minutes right after an hour), yy yyyy,
 // h hh (hour), n nn (minutes), s ss (seconds), z zzz (milliseconds),
 // "/" the date separator, ":" the time separator; quoted text is literal.
-std::string FormatDateTime(const std::string& format, const DateTime& value,
-                           const FormatSettings& settings);
+std::string FormatDateTime(const std::string& format, const DateTime& value, const FormatSettings& settings);
 std::string FormatDateTime(const std::string& format, const DateTime& value);
 
 }  // namespace rtl

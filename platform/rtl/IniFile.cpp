@@ -19,9 +19,7 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string Slot(const std::string& section, const std::string& key) {
-  return Lower(section) + '\n' + Lower(key);
-}
+std::string Slot(const std::string& section, const std::string& key) { return Lower(section) + '\n' + Lower(key); }
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -41,13 +39,13 @@ std::string Unquoted(const std::string& value) {
 
 }  // namespace
 
-IniFile::IniFile(const std::string& fileName, std::function<void(const std::string&)> complain)
-    : fileName_(fileName) {
+IniFile::IniFile(const std::string& fileName, std::function<void(const std::string&)> complain) : fileName_(fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) return;
   std::ostringstream text;
   text << in.rdbuf();
-  Parse(text.str(), complain ? complain : [](const std::string& line) { WriteLog(line); });
+  Parse(
+      text.str(), complain ? complain : [](const std::string& line) { WriteLog(line); });
 }
 
 void IniFile::Parse(const std::string& text, const std::function<void(const std::string&)>& complain) {

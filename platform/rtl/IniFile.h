@@ -26,8 +26,7 @@ class IniFile {
 
   const std::string& FileName() const { return fileName_; }
 
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const;
+  std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
   // A value that is not a decimal whole number gives the default.
   int ReadInteger(const std::string& section, const std::string& key, int defaultValue) const;
   // Stored as an integer: 0 is false, any other whole number true.

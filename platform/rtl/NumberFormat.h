@@ -22,8 +22,8 @@
 namespace rtl {
 
 struct NumberSeparators {
-    char decimal = '.';
-    char thousands = ' ';
+  char decimal = '.';
+  char thousands = ' ';
 };
 
 std::string FormatNumber(std::string_view pattern, const Decimal& value, NumberSeparators separators = {});

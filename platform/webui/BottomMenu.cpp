@@ -34,8 +34,7 @@ void BottomMenu::Render(nlohmann::json& p, bool all) const {
   Control::Render(p, all);
   auto& items = p["items"] = nlohmann::json::array();
   for (const auto& i : items_)
-    items.push_back({{"caption", i.caption}, {"icon", i.iconCls}, {"image", i.image},
-                     {"visible", i.visible}});
+    items.push_back({{"caption", i.caption}, {"icon", i.iconCls}, {"image", i.image}, {"visible", i.visible}});
   p["cover"] = cover_;
 }
 

@@ -12,8 +12,8 @@ namespace webui {
 
 struct MenuItem {
   std::string caption;
-  std::string iconCls;   // icon name
-  std::string image;     // or a picture URL
+  std::string iconCls;  // icon name
+  std::string image;    // or a picture URL
   int menuId = 0;
   bool visible = true;
 };

@@ -10,10 +10,14 @@ namespace {
 
 const char* IconAlignName(IconAlign a) {
   switch (a) {
-    case IconAlign::Top: return "top";
-    case IconAlign::Right: return "right";
-    case IconAlign::Bottom: return "bottom";
-    default: return "left";
+    case IconAlign::Top:
+      return "top";
+    case IconAlign::Right:
+      return "right";
+    case IconAlign::Bottom:
+      return "bottom";
+    default:
+      return "left";
   }
 }
 

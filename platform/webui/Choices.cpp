@@ -26,9 +26,7 @@ void Selector::ClearItems() {
   MarkChanged();
 }
 
-std::int64_t Selector::ItemData(int index) const {
-  return index >= 0 && index < Count() ? data_[index] : 0;
-}
+std::int64_t Selector::ItemData(int index) const { return index >= 0 && index < Count() ? data_[index] : 0; }
 
 void Selector::SetItemIndex(int index) {
   if (index < -1 || index >= Count()) index = -1;

@@ -21,7 +21,7 @@ class Selector : public FieldControl {
   std::int64_t ItemData(int index) const;
   int Count() const { return static_cast<int>(items_.size()); }
   int ItemIndex() const { return index_; }
-  void SetItemIndex(int index);     // -1: nothing selected
+  void SetItemIndex(int index);  // -1: nothing selected
   // Selects the entry with this text; -1 when there is none.
   void SetText(std::string v) override;
   void Render(nlohmann::json& props, bool all) const override;

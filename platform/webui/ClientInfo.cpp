@@ -35,8 +35,10 @@ ClientInfo DetectClient(std::string_view ua) {
   bool phone = !tablet && (iphone || ipod || android || Has(ua, "Mobile"));
   if (tablet) p.Include(Platform::Tablet);
   if (phone) p.Include(Platform::Phone);
-  if (tablet || phone) p.Include(Platform::Mobile);
-  else p.Include(Platform::Desktop);
+  if (tablet || phone)
+    p.Include(Platform::Mobile);
+  else
+    p.Include(Platform::Desktop);
   return info;
 }
 

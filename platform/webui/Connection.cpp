@@ -23,8 +23,7 @@ std::uint64_t NextConnectionId() {
 
 }  // namespace
 
-WsConnection::WsConnection(Stream stream, std::size_t maxMessage)
-    : ws_(std::move(stream)), id_(NextConnectionId()) {
+WsConnection::WsConnection(Stream stream, std::size_t maxMessage) : ws_(std::move(stream)), id_(NextConnectionId()) {
   ws_.read_message_max(maxMessage);
   auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.idle_timeout = std::chrono::seconds(90);
@@ -87,8 +86,7 @@ void WsConnection::OnWrite(beast::error_code ec, std::size_t) {
   if (!out_.empty()) {
     DoWrite();
   } else if (closing_) {
-    ws_.async_close(websocket::close_code::normal,
-                    [self = shared_from_this()](beast::error_code) { self->Finish(); });
+    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->Finish(); });
   }
 }
 
@@ -97,8 +95,7 @@ void WsConnection::Close(const std::string&) {
     if (self->closing_ || self->finished_) return;
     self->closing_ = true;
     if (self->out_.empty())
-      self->ws_.async_close(websocket::close_code::normal,
-                            [self](beast::error_code) { self->Finish(); });
+      self->ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->Finish(); });
   });
 }
 

@@ -8,9 +8,12 @@ namespace {
 
 const char* LayoutName(BoxLayout l) {
   switch (l) {
-    case BoxLayout::HBox: return "hbox";
-    case BoxLayout::VBox: return "vbox";
-    default: return "dock";
+    case BoxLayout::HBox:
+      return "hbox";
+    case BoxLayout::VBox:
+      return "vbox";
+    default:
+      return "dock";
   }
 }
 

@@ -19,12 +19,18 @@ std::string NextId() {
 
 const char* AlignName(Align a) {
   switch (a) {
-    case Align::Top: return "top";
-    case Align::Bottom: return "bottom";
-    case Align::Left: return "left";
-    case Align::Right: return "right";
-    case Align::Client: return "client";
-    default: return "none";
+    case Align::Top:
+      return "top";
+    case Align::Bottom:
+      return "bottom";
+    case Align::Left:
+      return "left";
+    case Align::Right:
+      return "right";
+    case Align::Client:
+      return "client";
+    default:
+      return "none";
   }
 }
 
@@ -49,8 +55,7 @@ void Control::Adopt(std::unique_ptr<Control> child) {
 }
 
 std::unique_ptr<Control> Control::Detach(Control* child) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [child](const auto& c) { return c.get() == child; });
+  auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
   if (it == children_.end()) return nullptr;
   auto owned = std::move(*it);
   children_.erase(it);
@@ -101,25 +106,54 @@ static bool Assign(T& field, T value) {
   return true;
 }
 
-void Control::SetAlign(Align a) { if (Assign(align_, a)) MarkChanged(); }
-void Control::SetLeft(int v) { if (Assign(left_, v)) MarkChanged(); }
-void Control::SetTop(int v) { if (Assign(top_, v)) MarkChanged(); }
-void Control::SetPosition(int left, int top) { SetLeft(left); SetTop(top); }
-void Control::SetWidth(int v) { if (Assign(width_, v)) MarkChanged(); }
-void Control::SetHeight(int v) { if (Assign(height_, v)) MarkChanged(); }
+void Control::SetAlign(Align a) {
+  if (Assign(align_, a)) MarkChanged();
+}
+void Control::SetLeft(int v) {
+  if (Assign(left_, v)) MarkChanged();
+}
+void Control::SetTop(int v) {
+  if (Assign(top_, v)) MarkChanged();
+}
+void Control::SetPosition(int left, int top) {
+  SetLeft(left);
+  SetTop(top);
+}
+void Control::SetWidth(int v) {
+  if (Assign(width_, v)) MarkChanged();
+}
+void Control::SetHeight(int v) {
+  if (Assign(height_, v)) MarkChanged();
+}
 void Control::SetBounds(int left, int top, int width, int height) {
   SetPosition(left, top);
   SetWidth(width);
   SetHeight(height);
 }
-void Control::SetMargins(webui::Margins m) { if (Assign(margins_, m)) MarkChanged(); }
-void Control::SetFlex(int flex) { if (Assign(flex_, flex)) MarkChanged(); }
-void Control::SetVisible(bool v) { if (Assign(visible_, v)) MarkChanged(); }
-void Control::SetEnabled(bool v) { if (Assign(enabled_, v)) MarkChanged(); }
-void Control::SetHint(std::string v) { if (Assign(hint_, std::move(v))) MarkChanged(); }
-void Control::SetCls(std::string v) { if (Assign(cls_, std::move(v))) MarkChanged(); }
-void Control::SetFont(webui::Font f) { if (Assign(font_, std::move(f))) MarkChanged(); }
-void Control::SetColor(std::string v) { if (Assign(color_, std::move(v))) MarkChanged(); }
+void Control::SetMargins(webui::Margins m) {
+  if (Assign(margins_, m)) MarkChanged();
+}
+void Control::SetFlex(int flex) {
+  if (Assign(flex_, flex)) MarkChanged();
+}
+void Control::SetVisible(bool v) {
+  if (Assign(visible_, v)) MarkChanged();
+}
+void Control::SetEnabled(bool v) {
+  if (Assign(enabled_, v)) MarkChanged();
+}
+void Control::SetHint(std::string v) {
+  if (Assign(hint_, std::move(v))) MarkChanged();
+}
+void Control::SetCls(std::string v) {
+  if (Assign(cls_, std::move(v))) MarkChanged();
+}
+void Control::SetFont(webui::Font f) {
+  if (Assign(font_, std::move(f))) MarkChanged();
+}
+void Control::SetColor(std::string v) {
+  if (Assign(color_, std::move(v))) MarkChanged();
+}
 
 // The room that visible siblings docked on the sides (left and right, or
 // top and bottom) take from a client-aligned control.
@@ -137,16 +171,14 @@ int Control::SiblingsRoom(bool across) const {
 }
 
 int Control::Width() const {
-  if (width_ >= 0 && align_ != Align::Client && align_ != Align::Top && align_ != Align::Bottom)
-    return width_;
+  if (width_ >= 0 && align_ != Align::Client && align_ != Align::Top && align_ != Align::Bottom) return width_;
   if (parent_ && align_ != Align::None && align_ != Align::Left && align_ != Align::Right)
     return std::max(0, parent_->InnerWidth() - margins_.left - margins_.right - SiblingsRoom(true));
   return std::max(0, width_);
 }
 
 int Control::Height() const {
-  if (height_ >= 0 && align_ != Align::Client && align_ != Align::Left && align_ != Align::Right)
-    return height_;
+  if (height_ >= 0 && align_ != Align::Client && align_ != Align::Left && align_ != Align::Right) return height_;
   if (parent_ && (align_ == Align::Client || align_ == Align::Left || align_ == Align::Right))
     return std::max(0, parent_->InnerHeight() - margins_.top - margins_.bottom - SiblingsRoom(false));
   return std::max(0, height_);
@@ -181,8 +213,11 @@ void Control::Render(nlohmann::json& p, bool) const {
   p["hint"] = hint_;
   p["cls"] = cls_;
   p["color"] = color_;
-  p["font"] = {{"name", font_.name}, {"size", font_.size}, {"bold", font_.bold},
-               {"italic", font_.italic}, {"color", font_.color}};
+  p["font"] = {{"name", font_.name},
+               {"size", font_.size},
+               {"bold", font_.bold},
+               {"italic", font_.italic},
+               {"color", font_.color}};
   p["click"] = static_cast<bool>(OnClick);
   p["hold"] = static_cast<bool>(OnClickHold);
 }
@@ -201,9 +236,8 @@ void Control::KeepChangedProps(nlohmann::json& props, bool all) {
     // Keys come in the same order every time, so the match is usually at the same place.
     const std::size_t at = now.size() - 1;
     const bool same = !all && ((at < sent_.size() && sent_[at].key == p.key && sent_[at].value == p.value) ||
-                               std::any_of(sent_.begin(), sent_.end(), [&p](const SentProp& s) {
-                                 return s.key == p.key && s.value == p.value;
-                               }));
+                               std::any_of(sent_.begin(), sent_.end(),
+                                           [&p](const SentProp& s) { return s.key == p.key && s.value == p.value; }));
     it = same ? props.erase(it) : std::next(it);
   }
   sent_ = std::move(now);

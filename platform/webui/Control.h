@@ -27,7 +27,7 @@ class Control {
   Control& operator=(const Control&) = delete;
 
   // Identity.
-  const std::string& Id() const { return id_; }          // the browser's id
+  const std::string& Id() const { return id_; }  // the browser's id
   const std::string& Kind() const { return kind_; }
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -68,7 +68,7 @@ class Control {
   void SetLeft(int v);
   void SetTop(int v);
   void SetPosition(int left, int top);
-  virtual int Width() const;   // explicit width, or what its alignment gives it
+  virtual int Width() const;  // explicit width, or what its alignment gives it
   virtual int Height() const;
   void SetWidth(int v);
   void SetHeight(int v);
@@ -88,7 +88,7 @@ class Control {
   void SetEnabled(bool v);
   const std::string& Hint() const { return hint_; }
   void SetHint(std::string v);
-  const std::string& Cls() const { return cls_; }   // extra CSS classes
+  const std::string& Cls() const { return cls_; }  // extra CSS classes
   void SetCls(std::string v);
   const webui::Font& GetFont() const { return font_; }
   void SetFont(webui::Font f);

@@ -67,8 +67,7 @@ std::string Cookies::Value(std::string_view name) const {
 
 bool Cookies::Has(std::string_view name) const { return values_.count(Lower(name)) != 0; }
 
-void Cookies::Set(const std::string& name, const std::string& value, int days,
-                  const std::string& path) {
+void Cookies::Set(const std::string& name, const std::string& value, int days, const std::string& path) {
   // The start of the day `days` after today, in local time.
   std::time_t now = std::time(nullptr);
   std::tm tm{};

@@ -24,8 +24,7 @@ class Cookies {
   std::string Value(std::string_view name) const;
   bool Has(std::string_view name) const;
   // Writes a cookie that expires `days` after today, at the start of that day.
-  void Set(const std::string& name, const std::string& value, int days,
-           const std::string& path = "/");
+  void Set(const std::string& name, const std::string& value, int days, const std::string& path = "/");
   // Engine side: the writes not sent yet.
   std::vector<CookieWrite> TakeWrites();
 

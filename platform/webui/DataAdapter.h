@@ -15,9 +15,9 @@ namespace webui {
 class DataAdapter {
  public:
   enum class Change {
-    Reset,    // opened, closed, refreshed, rows added or removed
-    Row,      // values of the current row changed (edit, post, cancel)
-    Scroll,   // another row became current
+    Reset,   // opened, closed, refreshed, rows added or removed
+    Row,     // values of the current row changed (edit, post, cancel)
+    Scroll,  // another row became current
   };
   using Listener = std::function<void(Change)>;
 
@@ -43,13 +43,16 @@ class DataAdapter {
 
   virtual bool Active() const = 0;
   virtual int RowCount() const = 0;
-  virtual int CurrentRow() const = 0;              // from 0; -1 when empty
+  virtual int CurrentRow() const = 0;  // from 0; -1 when empty
   virtual void SetCurrentRow(int row) = 0;
   // The display text of a field in a row.
   virtual std::string Text(int row, const std::string& field) const = 0;
   // Writes a field of the current row, putting the data set into edit.
   virtual void SetText(const std::string& field, const std::string& value) = 0;
-  virtual bool ReadOnly(const std::string& field) const { (void)field; return false; }
+  virtual bool ReadOnly(const std::string& field) const {
+    (void)field;
+    return false;
+  }
 
   // The current record's text; a record being inserted counts as current
   // even before it has a row of its own.

@@ -44,9 +44,10 @@ void DBLookupBox::SetListSource(DataAdapter* list, std::string keyField, std::st
   list_ = list;
   keyField_ = std::move(keyField);
   listField_ = std::move(listField);
-  if (list_) listSub_ = list_->Subscribe([this](DataAdapter::Change c) {
-    if (c == DataAdapter::Change::Reset) Reload();
-  });
+  if (list_)
+    listSub_ = list_->Subscribe([this](DataAdapter::Change c) {
+      if (c == DataAdapter::Change::Reset) Reload();
+    });
   Reload();
 }
 

@@ -33,9 +33,7 @@ template <class Base>
 class DataAware : public Base {
  public:
   using Base::Base;
-  void SetDataSource(DataAdapter* source, std::string field) {
-    link_.Bind(*this, source, std::move(field));
-  }
+  void SetDataSource(DataAdapter* source, std::string field) { link_.Bind(*this, source, std::move(field)); }
   DataAdapter* DataSource() const { return link_.Source(); }
   const std::string& DataField() const { return link_.Field(); }
 

@@ -104,17 +104,11 @@ bool DbDataAdapter::ReadOnly(const std::string& field) const {
 void DbDataAdapter::DataChanged(db::DataSet&) { Notify(Change::Reset); }
 
 // The current row is read live; other rows change only with the data.
-void DbDataAdapter::RecordChanged(db::DataSet&, db::Field*) {
-  Notify(Change::Row);
-}
+void DbDataAdapter::RecordChanged(db::DataSet&, db::Field*) { Notify(Change::Row); }
 
-void DbDataAdapter::StateChanged(db::DataSet&) {
-  Notify(Change::Row);
-}
+void DbDataAdapter::StateChanged(db::DataSet&) { Notify(Change::Row); }
 
-void DbDataAdapter::Scrolled(db::DataSet&) {
-  Notify(Change::Scroll);
-}
+void DbDataAdapter::Scrolled(db::DataSet&) { Notify(Change::Scroll); }
 
 void DbDataAdapter::DataSetReplaced(db::DataSource&) { Notify(Change::Reset); }
 

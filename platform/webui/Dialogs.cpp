@@ -12,8 +12,8 @@ Session& Current() {
   return *s;
 }
 
-std::shared_ptr<MessageBox> Open(std::string kind, const std::string& text, MsgType type,
-                                 unsigned buttons, std::string value, bool multiLine,
+std::shared_ptr<MessageBox> Open(std::string kind, const std::string& text, MsgType type, unsigned buttons,
+                                 std::string value, bool multiLine,
                                  std::function<void(int, const std::string&)> onAnswer) {
   MessageBox box;
   box.kind = std::move(kind);
@@ -47,15 +47,13 @@ int MessageDlg(const std::string& text, MsgType type, unsigned buttons) {
   return Wait(Open("confirm", text, type, buttons, {}, false, {}));
 }
 
-void MessageDlg(const std::string& text, MsgType type, unsigned buttons,
-                std::function<void(int result)> onAnswer) {
+void MessageDlg(const std::string& text, MsgType type, unsigned buttons, std::function<void(int result)> onAnswer) {
   std::function<void(int, const std::string&)> answer;
   if (onAnswer) answer = [cb = std::move(onAnswer)](int r, const std::string&) { cb(r); };
   Open("confirm", text, type, buttons, {}, false, std::move(answer));
 }
 
-int Prompt(const std::string& text, std::string& value, MsgType type, unsigned buttons,
-           bool multiLine) {
+int Prompt(const std::string& text, std::string& value, MsgType type, unsigned buttons, bool multiLine) {
   auto box = Open("prompt", text, type, buttons, value, multiLine, {});
   int result = Wait(box);
   if (result == mrOk) value = box->value;

@@ -19,15 +19,12 @@ void ShowMessageWait(const std::string& text);
 // Asks with the given buttons and waits; returns mrYes, mrNo, mrOk, mrCancel.
 int MessageDlg(const std::string& text, MsgType type, unsigned buttons);
 // Asks and returns at once; onAnswer gets the result later.
-void MessageDlg(const std::string& text, MsgType type, unsigned buttons,
-                std::function<void(int result)> onAnswer);
+void MessageDlg(const std::string& text, MsgType type, unsigned buttons, std::function<void(int result)> onAnswer);
 
 // Asks for a text (multi-line when asked) and waits; value holds the default
 // on entry and the typed text on return when the result is mrOk.
-int Prompt(const std::string& text, std::string& value, MsgType type, unsigned buttons,
-           bool multiLine = false);
+int Prompt(const std::string& text, std::string& value, MsgType type, unsigned buttons, bool multiLine = false);
 void Prompt(const std::string& text, const std::string& value, MsgType type, unsigned buttons,
-            std::function<void(int result, const std::string& value)> onAnswer,
-            bool multiLine = false);
+            std::function<void(int result, const std::string& value)> onAnswer, bool multiLine = false);
 
 }  // namespace webui

@@ -20,8 +20,8 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
     Control* c = session.FindControl(id);
     if (!c) return session.SendNow(Refusal("unknown control " + id));
     if (!session.Reachable(*c))
-      return session.SendNow(Refusal(session.BoxOpen() ? "a message box is open " + id
-                                                       : "control not on the screen " + id));
+      return session.SendNow(
+          Refusal(session.BoxOpen() ? "a message box is open " + id : "control not on the screen " + id));
     if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
     bool known = false;
     c->ForgetSentProps();
@@ -36,16 +36,13 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
 
 void QueueAnswer(Session& session, int box, int result, std::string value) {
   session.Post([&session, box, result, value = std::move(value)] {
-    if (!session.AnswerBox(box, result, value))
-      session.SendNow(Refusal("no such message box " + std::to_string(box)));
+    if (!session.AnswerBox(box, result, value)) session.SendNow(Refusal("no such message box " + std::to_string(box)));
   });
 }
 
 }  // namespace
 
-nlohmann::json Refusal(const std::string& reason) {
-  return {{"t", "refused"}, {"reason", reason}};
-}
+nlohmann::json Refusal(const std::string& reason) { return {{"t", "refused"}, {"reason", reason}}; }
 
 // Only what the user does counts as contact: an open page that nobody
 // touches lets its session time out.
@@ -58,8 +55,7 @@ void Dispatch(Session& session, const std::string& text) {
   session.Touch();
   if (session.Pending() >= kMaxPending) return session.SendNow(Refusal("too many events"));
   if (type == "ev") {
-    if (!IsShortText(msg, "id") || !IsShortText(msg, "ev"))
-      return session.SendNow(Refusal("malformed event"));
+    if (!IsShortText(msg, "id") || !IsShortText(msg, "ev")) return session.SendNow(Refusal("malformed event"));
     return QueueControlEvent(session, std::move(msg));
   }
   if (type == "resize") {
@@ -67,15 +63,13 @@ void Dispatch(Session& session, const std::string& text) {
     if (wi == msg.end() || hi == msg.end() || !wi->is_number_integer() || !hi->is_number_integer())
       return session.SendNow(Refusal("malformed screen size"));
     int w = wi->get<int>(), h = hi->get<int>();
-    if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
-      return session.SendNow(Refusal("malformed screen size"));
+    if (w <= 0 || h <= 0 || w > 100000 || h > 100000) return session.SendNow(Refusal("malformed screen size"));
     session.Post([&session, w, h] { session.SetScreenSize(w, h); });
     return;
   }
   if (type == "msg") {
     auto id = msg.find("id"), result = msg.find("result");
-    if (id == msg.end() || !id->is_number_integer() || result == msg.end() ||
-        !result->is_number_integer())
+    if (id == msg.end() || !id->is_number_integer() || result == msg.end() || !result->is_number_integer())
       return session.SendNow(Refusal("malformed answer"));
     std::string value;
     if (auto v = msg.find("value"); v != msg.end() && v->is_string()) value = v->get<std::string>();

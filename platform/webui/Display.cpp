@@ -8,9 +8,12 @@ namespace {
 
 const char* TextAlignName(TextAlign a) {
   switch (a) {
-    case TextAlign::Center: return "center";
-    case TextAlign::Right: return "right";
-    default: return "left";
+    case TextAlign::Center:
+      return "center";
+    case TextAlign::Right:
+      return "right";
+    default:
+      return "left";
   }
 }
 
@@ -86,6 +89,5 @@ std::string ImageList::Url(int index) const {
   if (index < 0 || index >= Count()) return {};
   return urls_[index];
 }
-
 
 }  // namespace webui

@@ -30,7 +30,7 @@ class Label : public Control {
 class Image : public Control {
  public:
   Image() : Control("image") {}
-  void SetUrl(std::string url);   // relative to the page or a data: URL
+  void SetUrl(std::string url);  // relative to the page or a data: URL
   void SetStretch(bool v);
   void Render(nlohmann::json& props, bool all) const override;
 

@@ -184,9 +184,7 @@ void NumberEdit::Render(nlohmann::json& p, bool all) const {
 
 // --- Memo ---------------------------------------------------------------------
 
-void Memo::InsertLine(const std::string& line) {
-  SetText(Text().empty() ? line : line + "\n" + Text());
-}
+void Memo::InsertLine(const std::string& line) { SetText(Text().empty() ? line : line + "\n" + Text()); }
 
 void Memo::SetMaxLength(int v) {
   maxLength_ = v;
@@ -207,8 +205,8 @@ void Memo::Render(nlohmann::json& p, bool all) const {
 
 std::string IsoDate(std::chrono::year_month_day d) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()),
-                static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day()));
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                static_cast<unsigned>(d.day()));
   return buf;
 }
 

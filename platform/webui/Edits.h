@@ -28,9 +28,9 @@ class FieldControl : public Control {
   // Selects the field's text in the browser after the current event.
   void SelectAll();
 
-  NotifyEvent OnChange;            // the value changed in the browser
-  KeyEvent OnKeyUp;                // a key was released (Enter is 13)
-  NotifyEvent OnEnter, OnExit;     // focus came in or went out
+  NotifyEvent OnChange;         // the value changed in the browser
+  KeyEvent OnKeyUp;             // a key was released (Enter is 13)
+  NotifyEvent OnEnter, OnExit;  // focus came in or went out
 
   void Render(nlohmann::json& props, bool all) const override;
   bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
@@ -69,12 +69,12 @@ class NumberEdit : public FieldControl {
  public:
   NumberEdit() : FieldControl("number") {}
   explicit NumberEdit(std::string kind) : FieldControl(std::move(kind)) {}
-  double Value() const;             // 0 for an empty or unreadable text
+  double Value() const;  // 0 for an empty or unreadable text
   bool IsEmpty() const { return Text().empty(); }
-  void SetValue(double v);          // formatted with the decimals
+  void SetValue(double v);  // formatted with the decimals
   void SetDecimals(int v);
   int Decimals() const { return decimals_; }
-  void SetInputMode(std::string v); // browser keyboard hint ("decimal")
+  void SetInputMode(std::string v);  // browser keyboard hint ("decimal")
   void Render(nlohmann::json& props, bool all) const override;
 
  protected:
@@ -108,7 +108,7 @@ class DatePicker : public FieldControl {
   explicit DatePicker(std::string kind) : FieldControl(std::move(kind)) {}
   std::chrono::year_month_day Date() const;  // 1899-12-30 when empty
   void SetDate(std::chrono::year_month_day d);
-  void SetDateFormat(std::string v);          // "dd/MM/yyyy", "dd.MM.yyyy"
+  void SetDateFormat(std::string v);  // "dd/MM/yyyy", "dd.MM.yyyy"
   void Render(nlohmann::json& props, bool all) const override;
 
  protected:

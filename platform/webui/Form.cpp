@@ -125,8 +125,7 @@ void Form::Render(nlohmann::json& p, bool all) const {
   p["closeButton"] = closeButton_;
   auto& tb = p["titleButtons"] = nlohmann::json::array();
   for (const auto& b : titleButtons_)
-    tb.push_back({{"index", b.index}, {"caption", b.caption}, {"icon", b.iconCls},
-                  {"visible", b.visible}});
+    tb.push_back({{"index", b.index}, {"caption", b.caption}, {"icon", b.iconCls}, {"visible", b.visible}});
 }
 
 bool Form::HandleEvent(const std::string& name, const nlohmann::json& data) {

@@ -14,9 +14,9 @@ namespace webui {
 
 // A button in the form's title bar.
 struct TitleButton {
-  int index = 0;           // position in the title bar, from 0
+  int index = 0;  // position in the title bar, from 0
   std::string caption;
-  std::string iconCls;     // icon name ("menu", "home", "refresh", ...)
+  std::string iconCls;  // icon name ("menu", "home", "refresh", ...)
   int buttonId = 0;
   bool visible = true;
 };

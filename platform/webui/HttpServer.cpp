@@ -103,8 +103,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void Reply(HttpReply reply, bool keepAlive, bool head = false, unsigned version = 11) {
-    auto res = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(reply.status), version);
+    auto res = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(reply.status), version);
     res->set(http::field::server, "webui");
     res->set(http::field::content_type, reply.contentType);
     res->set("X-Content-Type-Options", "nosniff");
@@ -113,16 +112,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     res->body() = std::move(reply.body);
     res->prepare_payload();
     if (head) res->body().clear();
-    http::async_write(stream_, *res,
-                      [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
-                        if (ec || !keepAlive) return self->Shutdown();
-                        self->DoRead();
-                      });
+    http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive](beast::error_code ec, std::size_t) {
+      if (ec || !keepAlive) return self->Shutdown();
+      self->DoRead();
+    });
   }
 
   void Upgrade(http::request<http::string_body> req, HttpRequestInfo info) {
-    if (info.target.rfind("/ws", 0) != 0 || !handlers_.onSocket)
-      return Reply(Plain(404, "Not found"), false);
+    if (info.target.rfind("/ws", 0) != 0 || !handlers_.onSocket) return Reply(Plain(404, "Not found"), false);
     stream_.expires_never();
     auto ws = std::make_shared<WsConnection::Stream>(std::move(stream_));
     auto r = std::make_shared<http::request<http::string_body>>(std::move(req));
@@ -189,8 +186,7 @@ HttpServer::~HttpServer() { Stop(); }
 
 void HttpServer::Listen(const std::string& address, int port) {
   beast::error_code ec;
-  auto addr = address.empty() ? asio::ip::address(asio::ip::address_v6::any())
-                              : asio::ip::make_address(address, ec);
+  auto addr = address.empty() ? asio::ip::address(asio::ip::address_v6::any()) : asio::ip::make_address(address, ec);
   if (ec) throw Error("bad listen address " + address);
   tcp::endpoint ep(addr, static_cast<unsigned short>(port));
   tcp::acceptor acc(impl_->ioc);

@@ -21,9 +21,12 @@ bool IsHtmlField(const std::string& field) {
 
 const char* AlignText(TextAlign a) {
   switch (a) {
-    case TextAlign::Center: return "center";
-    case TextAlign::Right: return "right";
-    default: return "left";
+    case TextAlign::Center:
+      return "center";
+    case TextAlign::Right:
+      return "right";
+    default:
+      return "left";
   }
 }
 
@@ -150,8 +153,12 @@ void ListGrid::Render(nlohmann::json& p, bool all) const {
   Control::Render(p, all);
   auto& cols = p["columns"] = nlohmann::json::array();
   for (const auto& c : columns_)
-    cols.push_back({{"field", c.field}, {"title", c.title}, {"width", c.width},
-                    {"align", AlignText(c.align)}, {"html", c.html}, {"visible", c.visible}});
+    cols.push_back({{"field", c.field},
+                    {"title", c.title},
+                    {"width", c.width},
+                    {"align", AlignText(c.align)},
+                    {"html", c.html},
+                    {"visible", c.visible}});
   p["grouped"] = grouped_ && !groupField_.empty();
   p["striped"] = striped_;
   p["itemHeight"] = itemHeight_;
@@ -184,8 +191,7 @@ bool ListGrid::HandleEvent(const std::string& name, const nlohmann::json& data) 
   if (name == "rowclick" || name == "rowhold" || name == "disclose") {
     if (!TakeRow(data)) {
       MarkChanged();
-      if (Session* s = OwnerSession())
-        s->SendNow({{"t", "refused"}, {"reason", "stale row"}});
+      if (Session* s = OwnerSession()) s->SendNow({{"t", "refused"}, {"reason", "stale row"}});
       return true;
     }
     if (name == "rowclick" && OnClick) OnClick(*this);

@@ -16,9 +16,9 @@ namespace webui {
 struct GridColumn {
   std::string field;
   std::string title;
-  int width = 0;             // pixels; 0 shares the rest
+  int width = 0;  // pixels; 0 shares the rest
   TextAlign align = TextAlign::Left;
-  bool html = false;         // keeps tags; set for fields named "html_..."
+  bool html = false;  // keeps tags; set for fields named "html_..."
   bool visible = true;
 };
 

@@ -18,17 +18,11 @@ MainModule::~MainModule() = default;
 
 webui::Cookies& MainModule::Cookies() { return session_ ? session_->Cookies() : detachedCookies_; }
 
-PlatformSet MainModule::Platforms() const {
-  return session_ ? session_->Client().platforms : PlatformSet{};
-}
+PlatformSet MainModule::Platforms() const { return session_ ? session_->Client().platforms : PlatformSet{}; }
 
-BrowserType MainModule::Browser() const {
-  return session_ ? session_->Client().browser : BrowserType::Unknown;
-}
+BrowserType MainModule::Browser() const { return session_ ? session_->Client().browser : BrowserType::Unknown; }
 
-std::string MainModule::RemoteAddress() const {
-  return session_ ? session_->Client().remoteAddress : std::string();
-}
+std::string MainModule::RemoteAddress() const { return session_ ? session_->Client().remoteAddress : std::string(); }
 
 void MainModule::SetTouchTheme(std::string theme) {
   touchTheme_ = std::move(theme);

@@ -24,7 +24,7 @@ class MainModule {
   MainModule(const MainModule&) = delete;
   MainModule& operator=(const MainModule&) = delete;
 
-  std::function<void(MainModule& sender)> OnCreate, OnDestroy;
+  std::function<void(MainModule&sender)> OnCreate, OnDestroy;
   // Before each event of the browser that does not run nested in a waiting
   // handler: the module may mend its state first (a lost database
   // connection); false drops the event.
@@ -44,7 +44,7 @@ class MainModule {
   std::string RemoteAddress() const;
 
   // Display settings sent to the browser.
-  std::string Theme = "neptune";          // desktop theme (not used by mobile pages)
+  std::string Theme = "neptune";  // desktop theme (not used by mobile pages)
   const std::string& TouchTheme() const { return touchTheme_; }
   void SetTouchTheme(std::string theme);  // "ios", "material", "neptune", "triton"
   SizeMode PhoneMode() const { return phoneMode_; }

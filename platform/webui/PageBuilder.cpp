@@ -44,10 +44,9 @@ std::string LanguageTag(const std::string& locale) {
 
 std::string Head(const ServerModule& s) {
   std::string lang = LanguageTag(s.ExtLocale);
-  return "<!DOCTYPE html>\n<html lang=\"" + rtl::HtmlEscape(lang) +
-         "\">\n<head>\n<meta charset=\"utf-8\">\n" + s.CustomMeta +
-         "\n<link rel=\"icon\" href=\"/favicon.ico\">\n<title>" +
-         rtl::HtmlEscape(s.Title) + "</title>\n";
+  return "<!DOCTYPE html>\n<html lang=\"" + rtl::HtmlEscape(lang) + "\">\n<head>\n<meta charset=\"utf-8\">\n" +
+         s.CustomMeta + "\n<link rel=\"icon\" href=\"/favicon.ico\">\n<title>" + rtl::HtmlEscape(s.Title) +
+         "</title>\n";
 }
 
 }  // namespace
@@ -62,8 +61,7 @@ std::string BuildPage(const ServerModule& s, const RuntimeFiles& runtime) {
         {"invalidSession", s.ServerMessages.invalidSessionMessage},
         {"loading", s.ServerMessages.loadingMessage}}},
       {"recovery",
-       {{"error", s.ConnectionFailureRecovery.errorMessage},
-        {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
+       {{"error", s.ConnectionFailureRecovery.errorMessage}, {"retry", s.ConnectionFailureRecovery.retryMessage}}}};
   const std::string base = rtl::HtmlEscape(runtime.base);
   // Every module of an unbundled runtime is asked for at once; the entry
   // runs as soon as the last of them is in.
@@ -72,12 +70,17 @@ std::string BuildPage(const ServerModule& s, const RuntimeFiles& runtime) {
     for (const std::string& module : runtime.modules)
       preload += "<link rel=\"modulepreload\" href=\"" + base + rtl::HtmlEscape(module) + "\">\n";
   const std::string entry = runtime.modules.empty() ? "runtime.js" : runtime.modules.front();
-  return Head(s) +
-         "<link rel=\"stylesheet\" href=\"" + base + "ionic/ionic.bundle.css\">\n"
-         "<link rel=\"stylesheet\" href=\"" + base + "runtime.css\">\n"
-         "<style>\n" + StyleText(s.CustomCSS) + "</style>\n" + preload +
-         "<script>window.WEBUI = " + ScriptJson(start) + ";</script>\n"
-         "<script type=\"module\" src=\"" + base + rtl::HtmlEscape(entry) + "\"></script>\n"
+  return Head(s) + "<link rel=\"stylesheet\" href=\"" + base +
+         "ionic/ionic.bundle.css\">\n"
+         "<link rel=\"stylesheet\" href=\"" +
+         base +
+         "runtime.css\">\n"
+         "<style>\n" +
+         StyleText(s.CustomCSS) + "</style>\n" + preload + "<script>window.WEBUI = " + ScriptJson(start) +
+         ";</script>\n"
+         "<script type=\"module\" src=\"" +
+         base + rtl::HtmlEscape(entry) +
+         "\"></script>\n"
          "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
          rtl::HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
 }

@@ -17,8 +17,7 @@ nlohmann::json RenderTree(Control& c) {
   for (auto& child : c.Children()) children.push_back(RenderTree(*child));
   c.SetRendered(true);
   c.ClearChanged();
-  return {{"id", c.Id()}, {"kind", c.Kind()}, {"props", std::move(props)},
-          {"children", std::move(children)}};
+  return {{"id", c.Id()}, {"kind", c.Kind()}, {"props", std::move(props)}, {"children", std::move(children)}};
 }
 
 nlohmann::json CreateOp(Control& c, const Control* parent, int index) {
@@ -38,9 +37,14 @@ void RenderNewChildren(Control& c, nlohmann::json& ops) {
 }
 
 nlohmann::json BoxOp(const MessageBox& b) {
-  return {{"op", "msg"},          {"id", b.id},           {"kind", b.kind},
-          {"text", b.text},       {"type", static_cast<int>(b.type)},
-          {"buttons", b.buttons}, {"value", b.value},     {"multiLine", b.multiLine}};
+  return {{"op", "msg"},
+          {"id", b.id},
+          {"kind", b.kind},
+          {"text", b.text},
+          {"type", static_cast<int>(b.type)},
+          {"buttons", b.buttons},
+          {"value", b.value},
+          {"multiLine", b.multiLine}};
 }
 
 }  // namespace
@@ -91,8 +95,7 @@ nlohmann::json Session::TakeBatch(bool full) {
     RenderFull(ops);
   else
     RenderDirty(ops);
-  for (auto& c : cookies_.TakeWrites())
-    ops.push_back({{"op", "cookie"}, {"cookie", CookieString(c)}});
+  for (auto& c : cookies_.TakeWrites()) ops.push_back({{"op", "cookie"}, {"cookie", CookieString(c)}});
   removed_.clear();
   dirty_.clear();
   ops_.clear();
@@ -108,9 +111,7 @@ void Session::Flush(bool answer) {
     removed_.clear();
     dirty_.clear();
     ops_.erase(std::remove_if(ops_.begin(), ops_.end(),
-                              [](const nlohmann::json& op) {
-                                return op.value("op", "") != "restart";
-                              }),
+                              [](const nlohmann::json& op) { return op.value("op", "") != "restart"; }),
                ops_.end());
     return;
   }

@@ -129,14 +129,13 @@ HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, co
   return r;
 }
 
-void JoinSocket(const ServerModule& server, SessionManager& sessions,
-                std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req) {
+void JoinSocket(const ServerModule& server, SessionManager& sessions, std::shared_ptr<WsConnection> conn,
+                const HttpRequestInfo& req) {
   const std::string id = QueryValue(req.target, "session");
   std::string tab = QueryValue(req.target, "tab");
   if (!LooksLikeSessionId(tab)) tab.clear();
   conn->Start();
-  std::shared_ptr<Session> session =
-      LooksLikeSessionId(id) ? sessions.Rejoin(id, req.remoteAddress, tab) : nullptr;
+  std::shared_ptr<Session> session = LooksLikeSessionId(id) ? sessions.Rejoin(id, req.remoteAddress, tab) : nullptr;
   if (!session && QueryValue(req.target, "resume") == "1") {
     // A page that lost its connection finds its session gone: under another
     // run of the server it was ended by the restart, else it timed out.
@@ -150,8 +149,7 @@ void JoinSocket(const ServerModule& server, SessionManager& sessions,
     client.remoteAddress = req.remoteAddress;
     client.tab = tab;
     auto created = sessions.Create(std::move(client), req.cookie);
-    if (created.refusal == Refusal::AddressFull)
-      return Refuse(*conn, "invalid", SessionLimitText(server, req));
+    if (created.refusal == Refusal::AddressFull) return Refuse(*conn, "invalid", SessionLimitText(server, req));
     if (!created.session) return Refuse(*conn, "invalid", server.ServerMessages.serverUnavailable);
     session = std::move(created.session);
   }

@@ -30,7 +30,7 @@ HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, co
 // {"t":"session","id","instance"}. A reconnect ("resume") whose session is
 // gone gets the invalid-session text, or the terminate text when the
 // server was restarted meanwhile, and is closed.
-void JoinSocket(const ServerModule& server, SessionManager& sessions,
-                std::shared_ptr<WsConnection> conn, const HttpRequestInfo& req);
+void JoinSocket(const ServerModule& server, SessionManager& sessions, std::shared_ptr<WsConnection> conn,
+                const HttpRequestInfo& req);
 
 }  // namespace webui

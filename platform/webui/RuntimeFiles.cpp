@@ -36,9 +36,7 @@ class Fnv {
   std::uint64_t hash_ = 0xcbf29ce484222325ULL;
 };
 
-bool IdentifierChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
+bool IdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -87,8 +85,8 @@ std::vector<std::string> StaticImports(const std::string& source) {
       std::string_view between(source.data() + at + length, i - at - length);
       while (!between.empty() && std::isspace(static_cast<unsigned char>(between.back()))) between.remove_suffix(1);
       const bool bare = between.empty() && keyword[0] == 'i';
-      const bool from = between.ends_with("from") &&
-                        (between.size() == 4 || !IdentifierChar(between[between.size() - 5]));
+      const bool from =
+          between.ends_with("from") && (between.size() == 4 || !IdentifierChar(between[between.size() - 5]));
       if (!bare && !from) continue;
       const std::size_t end = source.find(source[i], i + 1);
       if (end == std::string::npos) continue;

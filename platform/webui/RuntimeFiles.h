@@ -13,8 +13,8 @@
 namespace webui {
 
 struct RuntimeFiles {
-  std::string fingerprint;           // 16 hex digits; empty when the folder is missing
-  std::string base;                  // URL folder of this version: "/unim/v-<fingerprint>/"
+  std::string fingerprint;  // 16 hex digits; empty when the folder is missing
+  std::string base;         // URL folder of this version: "/unim/v-<fingerprint>/"
   // What the page loads, relative to base, the module it runs first: the
   // bundle alone, or the entry module and every module it imports.
   std::vector<std::string> modules;

@@ -31,9 +31,7 @@ ServerModule::~ServerModule() {
 
 ServerModule* ServerModule::Instance() { return gInstance; }
 
-std::string ServerModule::FrameworkRoot() const {
-  return UniMobileRoot.empty() ? FrameworkFilesRoot : UniMobileRoot;
-}
+std::string ServerModule::FrameworkRoot() const { return UniMobileRoot.empty() ? FrameworkFilesRoot : UniMobileRoot; }
 
 void ServerModule::TakeRegisteredClasses() {
   auto& r = Registry::Instance();
@@ -69,9 +67,9 @@ void ServerModule::Start() {
 
   Classes.terminateMessage = ServerMessages.terminateMessage;
   Classes.timeoutMessage = ServerMessages.invalidSessionMessage;
-  sessions_ = std::make_unique<SessionManager>(
-      Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
-      Limits.maxSessions, Limits.sessionsPerAddress);
+  sessions_ =
+      std::make_unique<SessionManager>(Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
+                                       Limits.maxSessions, Limits.sessionsPerAddress);
 
   auto runtime = std::make_shared<const RuntimeFiles>(MobileRuntime(*this));
   auto files = std::make_shared<const StaticFiles>(FrameworkFiles(*this, *runtime));

@@ -24,7 +24,10 @@ class SessionManager;
 enum class MainFormDisplayMode { Normal, Page, Viewport };
 
 enum class ServerOption {
-  AutoPlatformSwitch, RestartSessionOnTimeout, WipeShadowSessions, LogSessionCreate,
+  AutoPlatformSwitch,
+  RestartSessionOnTimeout,
+  WipeShadowSessions,
+  LogSessionCreate,
   DontCompressDownloads
 };
 
@@ -65,9 +68,9 @@ class ServerModule {
   static ServerModule* Instance();
 
   std::string Title;
-  std::string Favicon;                  // the icon file's bytes; empty: the framework's own
+  std::string Favicon;  // the icon file's bytes; empty: the framework's own
   std::string ExtLocale;
-  std::vector<std::string> CustomCSS;   // style rules put into the page's <style>
+  std::vector<std::string> CustomCSS;  // style rules put into the page's <style>
   std::string CustomMeta = "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
   webui::MainFormDisplayMode MainFormDisplayMode = webui::MainFormDisplayMode::Normal;
   std::string TempFolder;
@@ -83,9 +86,9 @@ class ServerModule {
   int Port = 8077;
   int SessionTimeout = 600000;  // milliseconds without client contact
   ServerLimits Limits;
-  std::string BindAddress;      // empty: every address
+  std::string BindAddress;  // empty: every address
 
-  std::function<void(ServerModule& sender)> OnBeforeInit, OnCreate;
+  std::function<void(ServerModule&sender)> OnBeforeInit, OnCreate;
   // Words the refusal of a new session to an address that holds
   // Limits.sessionsPerAddress, in the language the browser's cookies choose
   // (any I/O thread calls it). Unset: an English text.

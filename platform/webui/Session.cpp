@@ -36,15 +36,13 @@ class Restore {
 };
 
 std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
 }  // namespace
 
-Session::Session(std::string id, SessionClasses classes, ClientInfo client,
-                 std::string cookieHeader)
+Session::Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader)
     : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)) {
   cookies_.Load(cookieHeader);
   Touch();
@@ -184,8 +182,7 @@ void Session::RunTask(const std::function<void()>& task) {
     bool told = false;
     try {
       told = main_ && main_->OnHandlerError && main_->OnHandlerError(*main_, e);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!told) ShowError(main_ && main_->OnErrorMessage ? main_->OnErrorMessage(e) : e.what());
   } catch (...) {
     LogFailure("session " + id_);
@@ -259,8 +256,7 @@ void Session::End() {
 void Session::SendEnded() {
   EndReason reason = endReason_.load();
   if (reason == EndReason::Restarted) return;
-  const std::string& text =
-      reason == EndReason::TimedOut ? classes_.timeoutMessage : classes_.terminateMessage;
+  const std::string& text = reason == EndReason::TimedOut ? classes_.timeoutMessage : classes_.terminateMessage;
   Send(nlohmann::json{{"t", "ended"}, {"text", text}}.dump());
 }
 
@@ -276,8 +272,7 @@ void Session::ShowFirstForm() {
 
 void Session::LoginClosed(int result) {
   released_.push_back(std::move(loginForm_));
-  if (result == mrOk && classes_.mainForm)
-    FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
+  if (result == mrOk && classes_.mainForm) FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
 }
 
 Form* Session::FormInstance(std::type_index type, const FormFactory& make) {
@@ -424,9 +419,7 @@ std::shared_ptr<void> Session::FindResource(const void* key) const {
   return it == resources_.end() ? nullptr : it->second;
 }
 
-void Session::AddResource(const void* key, std::shared_ptr<void> resource) {
-  resources_[key] = std::move(resource);
-}
+void Session::AddResource(const void* key, std::shared_ptr<void> resource) { resources_[key] = std::move(resource); }
 
 void Session::Register(Control* c) { controls_[c->Id()] = c; }
 
@@ -441,8 +434,7 @@ void Session::NoteChanged(Control* c) { dirty_.insert(c); }
 void Session::Remove(std::unique_ptr<Control> c) {
   if (c->Rendered()) removed_.push_back(c->Id());
   c->SetRenderedTree(false);
-  if (depth_ > 0)
-    removedControls_.push_back(std::move(c));
+  if (depth_ > 0) removedControls_.push_back(std::move(c));
   // otherwise it is freed here
 }
 

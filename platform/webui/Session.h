@@ -51,11 +51,11 @@ enum class EndReason { None, TimedOut, Restarted, Terminated, ServerStopped };
 // An open message box.
 struct MessageBox {
   int id = 0;
-  std::string kind;       // "message", "confirm", "prompt"
+  std::string kind;  // "message", "confirm", "prompt"
   std::string text;
   MsgType type = MsgType::Information;
   unsigned buttons = mbOK;
-  std::string value;      // prompt input
+  std::string value;  // prompt input
   bool multiLine = false;
   std::function<void(int, const std::string&)> onAnswer;
   // The form whose event opened the box: its callback runs only while that

@@ -38,8 +38,7 @@ std::string NewSessionId() { return RandomHex(16); }
 bool LooksLikeSessionId(std::string_view text) {
   if (text.size() != 32) return false;
   for (char c : text)
-    if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c)))
-      return false;
+    if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return false;
   return true;
 }
 

@@ -8,8 +8,8 @@
 
 namespace webui {
 
-SessionManager::SessionManager(SessionClasses classes, std::chrono::milliseconds timeout,
-                               std::size_t maxSessions, std::size_t perAddress)
+SessionManager::SessionManager(SessionClasses classes, std::chrono::milliseconds timeout, std::size_t maxSessions,
+                               std::size_t perAddress)
     : classes_(std::move(classes)),
       timeout_(timeout),
       maxSessions_(maxSessions),

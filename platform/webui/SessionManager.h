@@ -35,8 +35,7 @@ class SessionManager {
   std::shared_ptr<Session> Find(const std::string& id) const;
   // The live session with this id, when the address and the browser tab
   // are the ones that opened it.
-  std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address,
-                                  const std::string& tab) const;
+  std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address, const std::string& tab) const;
   std::size_t Count() const;
   // Random text naming this run of the server: a browser that finds its
   // session gone under another instance knows the server was restarted.

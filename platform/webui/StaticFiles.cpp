@@ -37,8 +37,7 @@ std::optional<std::string> SanitisePath(const std::string& target) {
     i += 2;
   }
   if (path.empty() || path[0] != '/') return std::nullopt;
-  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos)
-    return std::nullopt;
+  if (path.find('\\') != std::string::npos || path.find('\0') != std::string::npos) return std::nullopt;
   std::stringstream parts(path);
   std::string part;
   while (std::getline(parts, part, '/'))
@@ -47,13 +46,21 @@ std::optional<std::string> SanitisePath(const std::string& target) {
 }
 
 std::string ContentTypeFor(const std::string& path) {
-  static const std::pair<const char*, const char*> types[] = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-      {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"},
-      {".ico", "image/x-icon"}, {".woff", "font/woff"}, {".woff2", "font/woff2"},
-      {".ttf", "font/ttf"}, {".map", "application/json"}};
+  static const std::pair<const char*, const char*> types[] = {{".html", "text/html; charset=utf-8"},
+                                                              {".js", "text/javascript; charset=utf-8"},
+                                                              {".mjs", "text/javascript; charset=utf-8"},
+                                                              {".css", "text/css; charset=utf-8"},
+                                                              {".json", "application/json"},
+                                                              {".svg", "image/svg+xml"},
+                                                              {".png", "image/png"},
+                                                              {".jpg", "image/jpeg"},
+                                                              {".jpeg", "image/jpeg"},
+                                                              {".gif", "image/gif"},
+                                                              {".ico", "image/x-icon"},
+                                                              {".woff", "font/woff"},
+                                                              {".woff2", "font/woff2"},
+                                                              {".ttf", "font/ttf"},
+                                                              {".map", "application/json"}};
   std::string ext = fs::path(path).extension().string();
   for (auto& [e, t] : types)
     if (ext == e) return t;

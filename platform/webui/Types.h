@@ -17,8 +17,14 @@ enum class Align { None, Top, Bottom, Left, Right, Client };
 
 // Modal results as the screens use them (1 OK, 2 Cancel, ...).
 enum ModalResult : int {
-  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-  mrYes = 6, mrNo = 7
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
 };
 
 enum class MsgType { Information, Warning, Error, Confirmation, Custom };
@@ -29,9 +35,7 @@ inline constexpr unsigned mbYesNo = mbYes | mbNo;
 inline constexpr unsigned mbOKCancel = mbOK | mbCancel;
 
 // The platforms the framework detects for a client.
-enum class Platform : unsigned {
-  Desktop, Mobile, Phone, Tablet, Android, iPhone, iPad, iPod, iOS
-};
+enum class Platform : unsigned { Desktop, Mobile, Phone, Tablet, Android, iPhone, iPad, iPod, iOS };
 
 class PlatformSet {
  public:
@@ -65,11 +69,11 @@ struct Margins {
 };
 
 struct Font {
-  std::string name;       // empty: the theme's font
-  int size = 0;           // points; 0: the theme's size
+  std::string name;  // empty: the theme's font
+  int size = 0;      // points; 0: the theme's size
   bool bold = false;
   bool italic = false;
-  std::string color;      // CSS colour ("#FF0000", "red"); empty: theme colour
+  std::string color;  // CSS colour ("#FF0000", "red"); empty: theme colour
   bool operator==(const Font&) const = default;
 };
 

@@ -103,9 +103,9 @@ TEST_F(Printing, AQueueWithADriverGetsThePdf) {
   printTicket("bill_pdf");
   std::string job = oneJob(*pdfPrinter);
   ASSERT_EQ(job.substr(0, 5), "%PDF-");
-  ExpectInOrder(printtest::pdfToText(job), {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич",
-                                            "Вареники з вишнею", "3", "135.00", "Gőzgombóc fűszeres", "0.5",
-                                            "42.50", "Разом: 177.5"});
+  ExpectInOrder(printtest::pdfToText(job),
+                {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Вареники з вишнею", "3", "135.00",
+                 "Gőzgombóc fűszeres", "0.5", "42.50", "Разом: 177.5"});
   EXPECT_TRUE(rawPrinter->jobs().empty());
 }
 
@@ -123,8 +123,7 @@ TEST_F(Printing, ARawQueueGetsEscPosRaster) {
 // Sessions print at the same time, each on its own thread.
 TEST_F(Printing, SessionsPrintAtTheSameTime) {
   std::vector<std::thread> sessions;
-  for (int i = 0; i < 4; ++i)
-    sessions.emplace_back([i] { printTicket(i % 2 ? "kitchen_raw" : "bill_pdf"); });
+  for (int i = 0; i < 4; ++i) sessions.emplace_back([i] { printTicket(i % 2 ? "kitchen_raw" : "bill_pdf"); });
   for (auto& s : sessions) s.join();
   auto pdfJobs = pdfPrinter->waitForJobs(2, 30s);
   auto rawJobs = rawPrinter->waitForJobs(2, 30s);

@@ -39,12 +39,14 @@ class ShippedTemplatesOnTheDatabase : public reporttest::ShippedTemplateTest {
     database.SetDefaultUpdateTransaction(&write);
     database.Open();
     // A Hungarian dish in the kitchen's salads, two of them for the second course.
-    exec("INSERT INTO COMMODITY (IDKEY, IDCOMMODITYTREE, IDCLASS, CODE1, TEXT, PROPERTYTEXT, IDMEASURE, SALEPRICES) "
-         "VALUES (1901, 11, 1, '1901', 'Túrós csusza tepertővel, ű', '300 г', 'порц.', 120)");
-    exec("INSERT INTO DEALERSHIP03 (IDKEY, IDINVOICE03, IDPARENT, IDCOMMODITY, IDSCHEME, SALEPRICE, IDCOLOR, "
-         "QUANTITYFACTOR, QUANTITYBOX, QUANTITY, SALEPRICEEXPECT, SALEPRICEDISCOUNT, SALEPRICEDOC, QUANTITYBACK, ISGO, "
-         "XF_PRINT, XF_ITEM_ARRAY, XF_DESCRIPTIOM) "
-         "VALUES (5901, 5201, 5901, 1901, 0, 120, 0, 2, 1, 2, 120, 10, 108, 0, 0, 0, 2, 'гостріше')");
+    exec(
+        "INSERT INTO COMMODITY (IDKEY, IDCOMMODITYTREE, IDCLASS, CODE1, TEXT, PROPERTYTEXT, IDMEASURE, SALEPRICES) "
+        "VALUES (1901, 11, 1, '1901', 'Túrós csusza tepertővel, ű', '300 г', 'порц.', 120)");
+    exec(
+        "INSERT INTO DEALERSHIP03 (IDKEY, IDINVOICE03, IDPARENT, IDCOMMODITY, IDSCHEME, SALEPRICE, IDCOLOR, "
+        "QUANTITYFACTOR, QUANTITYBOX, QUANTITY, SALEPRICEEXPECT, SALEPRICEDISCOUNT, SALEPRICEDOC, QUANTITYBACK, ISGO, "
+        "XF_PRINT, XF_ITEM_ARRAY, XF_DESCRIPTIOM) "
+        "VALUES (5901, 5201, 5901, 1901, 0, 120, 0, 2, 1, 2, 120, 10, 108, 0, 0, 0, 2, 'гостріше')");
     company.SetSelectSQL("select * from COMPANY");
     company.Open();
   }
@@ -73,7 +75,8 @@ class ShippedTemplatesOnTheDatabase : public reporttest::ShippedTemplateTest {
     r.SetOnUserFunction([](const std::string& name, const std::vector<Value>& args, Value& v) {
       std::string what = args.size() > 1 ? args[1].AsText() : args.at(0).AsText();
       if (name == "GetRes") v = reporttest::ResourceText(what);
-      if (name == "GetQueryParamValue") v = strcasecmp(what.c_str(), "idkey") == 0 ? 5201 : strcasecmp(what.c_str(), "iddepot") == 0 ? 10 : 1;
+      if (name == "GetQueryParamValue")
+        v = strcasecmp(what.c_str(), "idkey") == 0 ? 5201 : strcasecmp(what.c_str(), "iddepot") == 0 ? 10 : 1;
       if (name == "GetTableFieldValue") {
         if (strcasecmp(what.c_str(), "IDKEY") == 0) v = 5201;
         if (strcasecmp(what.c_str(), "TABLENAME") == 0) v = "Т-1 Місце 1";
@@ -96,17 +99,17 @@ class ShippedTemplatesOnTheDatabase : public reporttest::ShippedTemplateTest {
 
 TEST_P(ShippedTemplatesOnTheDatabase, KitchenTicketHoldsTheDepartmentsNewLines) {
   std::string text = print("POSService.fr3");
-  ExpectInOrder(text, {"Замовлення", "Т-1 Місце 1", "Офіціант: Марія Шевченко", "Подача страв № 2",
-                       "Túrós csusza", "2", "гостріше"});
+  ExpectInOrder(text, {"Замовлення", "Т-1 Місце 1", "Офіціант: Марія Шевченко", "Подача страв № 2", "Túrós csusza", "2",
+                       "гостріше"});
   EXPECT_NE(text.find("tepertővel, ű"), std::string::npos) << text;
   EXPECT_EQ(text.find("Капучино"), std::string::npos) << "a bar line on the kitchen ticket";
 }
 
 TEST_P(ShippedTemplatesOnTheDatabase, PreBillHoldsEveryLineAndTheTotal) {
   // Капучино 55, the bill's dessert 75, the dish 2 x 108 after 10 % off.
-  ExpectInOrder(print("POSSale.fr3"), {"Попередній рахунок", "Т-1 Місце 1", "Марія Шевченко", "Капучино",
-                                       "1 x 55.00", "Túrós csusza", "2 x 108.00", "216.00", "Сума продажу", "370.00",
-                                       "Знижка", "24.00", "До сплати", "346.00"});
+  ExpectInOrder(print("POSSale.fr3"),
+                {"Попередній рахунок", "Т-1 Місце 1", "Марія Шевченко", "Капучино", "1 x 55.00", "Túrós csusza",
+                 "2 x 108.00", "216.00", "Сума продажу", "370.00", "Знижка", "24.00", "До сплати", "346.00"});
 }
 
 // "Master_print" over the routing rows: the template reads the department
@@ -125,7 +128,8 @@ TEST_P(ShippedTemplatesOnTheDatabase, DataSetsAreReadWhereTheyStand) {
   r.BindDataSource(master);
   r.BindDataSource(header);
   r.LoadFromText(
-      "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"" + std::to_string(GetParam()) + "\">"
+      "<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"" + std::to_string(GetParam()) +
+      "\">"
       "<TfrxReportTitle Name=\"ReportTitle1\" Top=\"10\" Height=\"20\" Width=\"200\">"
       "<TfrxMemoView Name=\"M\" Width=\"200\" Height=\"18\" Text=\"[Master_print.&quot;PRINTERNAME&quot;] "
       "[Master_print.&quot;IDDEPOT&quot;]|[FormatDateTime('yyyy-mm-dd', &lt;Bill.&quot;IDDATE&quot;&gt; + 1)]|"

@@ -25,8 +25,8 @@ std::string PaperWidthName(const ::testing::TestParamInfo<int>& info) { return s
 
 std::string ResourceText(const std::string& key) {
   static const std::pair<const char*, const char*> texts[] = {
-      {"LMB_KAS_PLACE", "Офіціант"},     {"VEL_PAY_TYPE", "Тип оплати"}, {"LMB_D_AMOUNT_SALE", "Сума продажу"},
-      {"LMB_CASH_S_PAY", "До сплати"},   {"LMB_CASH_S_BACK", "Решта"},   {"VRA_DOCLIST_2", "Оплата"},
+      {"LMB_KAS_PLACE", "Офіціант"},   {"VEL_PAY_TYPE", "Тип оплати"}, {"LMB_D_AMOUNT_SALE", "Сума продажу"},
+      {"LMB_CASH_S_PAY", "До сплати"}, {"LMB_CASH_S_BACK", "Решта"},   {"VRA_DOCLIST_2", "Оплата"},
       {"LMB_F_DISCOUNT", "Знижка"},
   };
   for (const auto& [name, text] : texts)

@@ -36,8 +36,6 @@ std::string runOnPdf(const std::string& pdf, const std::string& command, bool to
 
 std::string pdfToText(const std::string& pdf) { return runOnPdf(pdf, "pdftotext -enc UTF-8 -layout", true); }
 
-std::string pdfInfo(const std::string& pdf) {
-  return runOnPdf(pdf, "pdfinfo -l 100", false);
-}
+std::string pdfInfo(const std::string& pdf) { return runOnPdf(pdf, "pdfinfo -l 100", false); }
 
 }  // namespace printtest

@@ -21,7 +21,7 @@ class PrivateCups {
   // Queues whose device is the raw socket of a listener on 127.0.0.1:port.
   void addRawQueue(const std::string& name, int port);
   void addPdfQueue(const std::string& name, int port);  // a driver that takes PDF as it is
-  void stop();  // stops cupsd early (the spooler is then "down")
+  void stop();                                          // stops cupsd early (the spooler is then "down")
   bool running() const { return pid_ > 0; }
   const std::string& folder() const { return dir_; }
   std::string errorLog() const;

@@ -25,7 +25,8 @@ std::string Expected(const std::string& method, const Members& params) {
   if (!params.empty()) {
     text += "," + kBreak + "  \"params\":{" + kBreak;
     for (std::size_t i = 0; i < params.size(); ++i) {
-      text += "    \"" + params[i].first + "\":\"" + params[i].second + "\"" + (i + 1 < params.size() ? "," : "") + kBreak;
+      text +=
+          "    \"" + params[i].first + "\":\"" + params[i].second + "\"" + (i + 1 < params.size() ? "," : "") + kBreak;
     }
     text += "  }";
   }
@@ -85,7 +86,8 @@ std::string ExpectedText(const std::string& kind, const nlohmann::json& body) {
     if (!PlainDecimal(amount)) return "!amount is not a plain decimal: \"" + amount + "\"";
     if (!PlainDecimal(discount)) return "!discount is not a plain decimal: \"" + discount + "\"";
     if (!WholeNumber(merchant)) return "!merchantId is not a whole number: \"" + merchant + "\"";
-    return Expected("Purchase", {{"amount", amount}, {"discount", discount}, {"merchantId", merchant}, {"facepay", "false"}});
+    return Expected("Purchase",
+                    {{"amount", amount}, {"discount", discount}, {"merchantId", merchant}, {"facepay", "false"}});
   }
   if (kind == "Audit" || kind == "Verify") {
     const std::string merchant = Param(body, "merchantId");
@@ -122,8 +124,8 @@ std::string CheckRequest(const std::string& request) {
   if (request == framed) return {};
   std::size_t at = 0;
   while (at < request.size() && at < framed.size() && request[at] == framed[at]) ++at;
-  return kind + ": differs from the protocol at byte " + std::to_string(at) + " of " +
-         std::to_string(request.size()) + " (expected " + std::to_string(framed.size()) + " bytes)";
+  return kind + ": differs from the protocol at byte " + std::to_string(at) + " of " + std::to_string(request.size()) +
+         " (expected " + std::to_string(framed.size()) + " bytes)";
 }
 
 }  // namespace termsim

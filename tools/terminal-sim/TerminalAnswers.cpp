@@ -28,9 +28,7 @@ std::string ServiceAnswer(const std::string& msgType, const json& params) {
   return Message({{"method", "ServiceMessage"}, {"step", 0}, {"error", false}, {"params", all}});
 }
 
-std::string StatusAnswer(const json& code) {
-  return ServiceAnswer("getLastStatMsgCode", {{"LastStatMsgCode", code}});
-}
+std::string StatusAnswer(const json& code) { return ServiceAnswer("getLastStatMsgCode", {{"LastStatMsgCode", code}}); }
 
 std::string PurchaseApproved(const json& params) {
   return Message({{"method", "Purchase"}, {"step", 0}, {"error", false}, {"errorDescription", ""}, {"params", params}});

@@ -23,13 +23,14 @@ void DemoScript(termsim::TerminalSim& sim) {
   sim.Script("getLastStatMsgCode",
              {Reply{{termsim::StatusAnswer(9)}}, Reply{{termsim::StatusAnswer(6)}}, Reply{{termsim::StatusAnswer(10)}},
               Reply{{termsim::PurchaseApproved({{"rrn", "000000000001"},
-                                                 {"approvalCode", "A1B2C3"},
-                                                 {"invoiceNumber", "1"},
-                                                 {"pan", "************1234"},
-                                                 {"issuerName", "DEMO"},
-                                                 {"merchant", "1"},
-                                                 {"terminalId", "DEMO0001"}})}}});
-  sim.Script("Audit", {Reply{{termsim::Message({{"method", "Audit"}, {"error", false}, {"params", {{"receipt", "X"}}}})}}});
+                                                {"approvalCode", "A1B2C3"},
+                                                {"invoiceNumber", "1"},
+                                                {"pan", "************1234"},
+                                                {"issuerName", "DEMO"},
+                                                {"merchant", "1"},
+                                                {"terminalId", "DEMO0001"}})}}});
+  sim.Script("Audit",
+             {Reply{{termsim::Message({{"method", "Audit"}, {"error", false}, {"params", {{"receipt", "X"}}}})}}});
   sim.Script("Verify", {Reply{{termsim::Message({{"method", "Verify"}, {"error", false}})}}});
 }
 

@@ -80,10 +80,10 @@ void OpenTableSeat(TUniMainModule& m, int table, int seat) {
   m.DocInside.Open();
 }
 
-void AddLine(TUniMainModule& m, int item, const std::string& factor, const std::string& box,
-             const std::string& price) {
+void AddLine(TUniMainModule& m, int item, const std::string& factor, const std::string& box, const std::string& price) {
   db::Query find(&m.webdatabase, &m.TrRead);
-  find.SetSQL("select c.idkey as idcommodity, c.saleprices, c.idcolor, c.lockdiscount from commodity c where c.idkey = :k");
+  find.SetSQL(
+      "select c.idkey as idcommodity, c.saleprices, c.idcolor, c.lockdiscount from commodity c where c.idkey = :k");
   find.ParamByName("k").SetAsInteger(item);
   find.ExecQuery();
   ASSERT_FALSE(find.Eof()) << "no item " << item;
@@ -107,20 +107,22 @@ void AddLine(TUniMainModule& m, int item, const std::string& factor, const std::
 void InsertBill(DemoDatabase& d, const BillRow& b) {
   // Bills of no table get a seat of their own: a seat has one open bill.
   const int seat = b.table == 0 ? b.key : b.seat;
-  d.Exec("insert into invoice03 (idkey, idparent, idparam, idcompany, iddate, idcurrency, rateamount, username,"
-         " iddepot, invoicediscount, iddiscountcard, idcashjornal, saleamount, amountsale1, amountavans2, idsave,"
-         " idclass, xf_table, xf_chair) values (" +
-         std::to_string(b.key) + ", " + std::to_string(b.key) + ", 0, 1, " + b.date + ", 'UAH', 1, " + b.username +
-         ", 1, " + b.discount + ", " + b.card + ", 2, " + b.saleamount + ", 0, " + b.amountavans2 + ", " +
-         std::to_string(b.idsave) + ", 1, " + std::to_string(b.table) + ", " + std::to_string(seat) + ")");
+  d.Exec(
+      "insert into invoice03 (idkey, idparent, idparam, idcompany, iddate, idcurrency, rateamount, username,"
+      " iddepot, invoicediscount, iddiscountcard, idcashjornal, saleamount, amountsale1, amountavans2, idsave,"
+      " idclass, xf_table, xf_chair) values (" +
+      std::to_string(b.key) + ", " + std::to_string(b.key) + ", 0, 1, " + b.date + ", 'UAH', 1, " + b.username +
+      ", 1, " + b.discount + ", " + b.card + ", 2, " + b.saleamount + ", 0, " + b.amountavans2 + ", " +
+      std::to_string(b.idsave) + ", 1, " + std::to_string(b.table) + ", " + std::to_string(seat) + ")");
 }
 
 void InsertLine(DemoDatabase& d, const LineRow& l) {
-  d.Exec("insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice, quantityfactor,"
-         " quantitybox, quantity, salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print, ccol2) values (" +
-         std::to_string(l.key) + ", " + std::to_string(l.bill) + ", " + std::to_string(l.key) + ", " +
-         std::to_string(l.item) + ", 0, " + l.expect + ", " + l.quantity + ", 1, " + l.quantity + ", " + l.expect +
-         ", 0, " + l.expect + ", " + std::to_string(l.isgo) + ", 0, " + l.ccol2 + ")");
+  d.Exec(
+      "insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice, quantityfactor,"
+      " quantitybox, quantity, salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print, ccol2) values (" +
+      std::to_string(l.key) + ", " + std::to_string(l.bill) + ", " + std::to_string(l.key) + ", " +
+      std::to_string(l.item) + ", 0, " + l.expect + ", " + l.quantity + ", 1, " + l.quantity + ", " + l.expect +
+      ", 0, " + l.expect + ", " + std::to_string(l.isgo) + ", 0, " + l.ccol2 + ")");
 }
 
 }  // namespace billtest

@@ -70,10 +70,16 @@ TEST_F(BillsTest, OpeningByKeyNeverCreatesABill) {
 }
 
 TEST_F(BillsTest, EmptyBillOfYesterdayPassesToTheWaiterWhoOpensIt) {
-  InsertBill(*database, {.key = 60001, .table = 103, .seat = 1, .card = "901", .discount = "7",
-                         .date = "current_date - 1", .username = "'Інший'"});
-  InsertBill(*database, {.key = 60002, .table = 103, .seat = 2, .saleamount = "50", .date = "current_date - 1",
+  InsertBill(*database, {.key = 60001,
+                         .table = 103,
+                         .seat = 1,
+                         .card = "901",
+                         .discount = "7",
+                         .date = "current_date - 1",
                          .username = "'Інший'"});
+  InsertBill(
+      *database,
+      {.key = 60002, .table = 103, .seat = 2, .saleamount = "50", .date = "current_date - 1", .username = "'Інший'"});
   InsertLine(*database, {.key = 60003, .bill = 60002, .item = 1020, .expect = "50"});
   OpenTableSeat(m(), 103, 1);
   EXPECT_EQ(m().Doctitle.FieldByName("USERNAME").AsString(), "Андрій Мельник");
@@ -89,7 +95,7 @@ TEST_F(BillsTest, QuantityIsTypedQuantityOverBoxRoundedToThreeDecimals) {
   const struct {
     const char *factor, *box, *quantity;
   } cases[] = {
-      {"1.5", "1", "1.5"}, {"250", "1000", "0.25"}, {"1", "3", "0.333"}, {"2", "3", "0.667"},
+      {"1.5", "1", "1.5"},  {"250", "1000", "0.25"},  {"1", "3", "0.333"}, {"2", "3", "0.667"},
       {"0.0005", "1", "1"}, {"0.0015", "1", "0.002"}, {"3", "0", "1"},
   };
   OpenTableSeat(m(), 104, 1);
@@ -107,7 +113,8 @@ TEST_F(BillsTest, LinePriceRoundsTheDiscountHalfToEven) {
   int seat = 0;
   for (const auto& c : cases) {
     // A bill with an amount keeps its discount when it is opened.
-    InsertBill(*database, {.key = 60100 + ++seat, .table = 105, .seat = seat, .discount = c.discount, .saleamount = "1"});
+    InsertBill(*database,
+               {.key = 60100 + ++seat, .table = 105, .seat = seat, .discount = c.discount, .saleamount = "1"});
     OpenTableSeat(m(), 105, seat);
     Decimal written;
     m().DocInside.AfterPost = [&](db::DataSet& d) { written = d.FieldByName("SALEPRICEDOC").AsDecimal(); };
@@ -153,7 +160,9 @@ TEST_F(BillsTest, CancelledLineLeavesTheBillAndItsTotal) {
   EXPECT_EQ(m().DocInside.RecordCount(), 1);
   EXPECT_EQ(m().Doctitle.FieldByName("SALEAMOUNT").AsDecimal(), D("30"));
   EXPECT_EQ(database->Int("select count(*) from dealership03 where isgo = 2 and xf_reason = 'spilt' and"
-                          " idinvoice03 = " + std::to_string(BillKey())), 1);
+                          " idinvoice03 = " +
+                          std::to_string(BillKey())),
+            1);
 }
 
 // The cancelled state and the bill's total become durable together: when the
@@ -176,9 +185,9 @@ TEST_F(BillsTest, LineCancellationIsStoredTogetherWithTheTotal) {
   module.reset();
   database->Exec("drop trigger refuse_total_for_test");
   EXPECT_EQ(database->Int("select count(*) from dealership03 where isgo = 2 and idinvoice03 = " + bill), 0);
-  EXPECT_EQ(database->Dec("select saleamount from invoice03 where idkey = " + bill),
-            database->Dec("select sum(salepricedoc * quantity) from dealership03 where isgo <> 2 and idinvoice03 = " +
-                          bill));
+  EXPECT_EQ(
+      database->Dec("select saleamount from invoice03 where idkey = " + bill),
+      database->Dec("select sum(salepricedoc * quantity) from dealership03 where isgo <> 2 and idinvoice03 = " + bill));
 }
 
 TEST_F(BillsTest, CancellingAHeaderEditRollsBackAndRecomputes) {
@@ -213,7 +222,8 @@ class DiscountTest : public BillsTest {
  protected:
   // A bill of the given card with one line of each kind; runs the statement.
   void Apply(int bill, const std::string& card) {
-    m().ApplyDiscount.ParamByName("idcard").SetValue(card == "null" ? db::Variant{} : db::Variant{std::int64_t{std::stoi(card)}});
+    m().ApplyDiscount.ParamByName("idcard").SetValue(card == "null" ? db::Variant{}
+                                                                    : db::Variant{std::int64_t{std::stoi(card)}});
     m().ApplyDiscount.ParamByName("IDInvoice").SetAsInteger(bill);
     m().ApplyDiscount.ParamByName("ScriptDiscount").SetAsInteger(0);
     m().ApplyDiscount.ExecQuery();
@@ -225,19 +235,25 @@ class DiscountTest : public BillsTest {
   static void SetUpTestSuite() {
     BillsTest::SetUpTestSuite();
     // Groups: 5 % with 15 % on the birthday; -3 % whatever else; bill-amount bands.
-    database->Exec("insert into discountcard (idkey, idparent, text, discount, b_discount, b_amount, b_bonus)"
-                   " values (950, 950, 'Birthday', 5, 15, 0, 0)");
-    database->Exec("insert into discountcard (idkey, idparent, text, iddate) values (951, 950, 'Born today',"
-                   " dateadd(-30 year to current_date))");
-    database->Exec("insert into discountcard (idkey, idparent, text, iddate) values (952, 950, 'Born earlier',"
-                   " dateadd(-40 day to dateadd(-30 year to current_date)))");
-    database->Exec("insert into discountcard (idkey, idparent, text, discount, b_discount, c_amount1, c_discount1,"
-                   " amount1, discount1) values (960, 960, 'Surcharge', -3, 20, 1000000, 30, 1000000, 30)");
-    database->Exec("insert into discountcard (idkey, idparent, text, iddate) values (961, 960, 'Surcharged',"
-                   " dateadd(-30 year to current_date))");
-    database->Exec("insert into discountcard (idkey, idparent, text, discount, c_amount1, c_discount1, c_amount2,"
-                   " c_discount2, c_amount3, c_discount3, c_amount4, c_discount4, c_amount5, c_discount5, amount1,"
-                   " discount1) values (970, 970, 'Bands', 0, 100, 1, 200, 2, 300, 3, 400, 4, 500, 5, 100000, 9)");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, discount, b_discount, b_amount, b_bonus)"
+        " values (950, 950, 'Birthday', 5, 15, 0, 0)");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, iddate) values (951, 950, 'Born today',"
+        " dateadd(-30 year to current_date))");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, iddate) values (952, 950, 'Born earlier',"
+        " dateadd(-40 day to dateadd(-30 year to current_date)))");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, discount, b_discount, c_amount1, c_discount1,"
+        " amount1, discount1) values (960, 960, 'Surcharge', -3, 20, 1000000, 30, 1000000, 30)");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, iddate) values (961, 960, 'Surcharged',"
+        " dateadd(-30 year to current_date))");
+    database->Exec(
+        "insert into discountcard (idkey, idparent, text, discount, c_amount1, c_discount1, c_amount2,"
+        " c_discount2, c_amount3, c_discount3, c_amount4, c_discount4, c_amount5, c_discount5, amount1,"
+        " discount1) values (970, 970, 'Bands', 0, 100, 1, 200, 2, 300, 3, 400, 4, 500, 5, 100000, 9)");
     database->Exec("insert into discountcard (idkey, idparent, text) values (971, 970, 'Banded')");
   }
 };
@@ -282,8 +298,8 @@ TEST_F(DiscountTest, BillAmountBandsTakeTheBandWhoseUpperBoundIsReached) {
   const struct {
     int bill;
     const char *amount, *discount;
-  } cases[] = {{62200, "50", "1"}, {62210, "200", "2"}, {62220, "200.01", "3"}, {62230, "500", "5"},
-               {62240, "500.01", "0"}};
+  } cases[] = {
+      {62200, "50", "1"}, {62210, "200", "2"}, {62220, "200.01", "3"}, {62230, "500", "5"}, {62240, "500.01", "0"}};
   for (const auto& c : cases) {
     InsertBill(*database, {.key = c.bill, .card = "971", .saleamount = c.amount});
     Apply(c.bill, "971");  // no bonus rows: no accumulated-sales band
@@ -292,41 +308,48 @@ TEST_F(DiscountTest, BillAmountBandsTakeTheBandWhoseUpperBoundIsReached) {
 }
 
 TEST_F(DiscountTest, ExceptionRowsOfTheCardGroupAndLockedItems) {
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9501, 1001, 950, 12.50, 3)");
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9502, 1002, 950, 0, 20)");
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9503, 1003, 950, 0, null)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9501, 1001, 950, 12.50, 3)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9502, 1002, 950, 0, 20)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9503, 1003, 950, 0, null)");
   InsertBill(*database, {.key = 62300, .card = "952", .saleamount = "100"});
   InsertLine(*database, {.key = 62301, .bill = 62300, .item = 1001, .expect = "95", .ccol2 = "'lock'"});
   InsertLine(*database, {.key = 62302, .bill = 62300, .item = 1002, .expect = "120"});
   InsertLine(*database, {.key = 62303, .bill = 62300, .item = 1003, .expect = "145"});
   InsertLine(*database, {.key = 62304, .bill = 62300, .item = 1018, .expect = "65"});
   InsertLine(*database, {.key = 62305, .bill = 62300, .item = 1018, .expect = "65", .ccol2 = "'lock'"});
-  database->Exec("update dealership03 set salepricediscount = 7, salepricedoc = 60 where idkey in (62303, 62304, 62305)");
+  database->Exec(
+      "update dealership03 set salepricediscount = 7, salepricedoc = 60 where idkey in (62303, 62304, 62305)");
   Apply(62300, "952");
   const struct {
     int line;
     const char *discount, *price;
-  } expected[] = {{62301, "0", "12.5"}, {62302, "20", "96"}, {62303, "7", "60"}, {62304, "0", "65"},
-                  {62305, "7", "60"}};
+  } expected[] = {
+      {62301, "0", "12.5"}, {62302, "20", "96"}, {62303, "7", "60"}, {62304, "0", "65"}, {62305, "7", "60"}};
   for (const auto& e : expected) {
     EXPECT_EQ(LineValue(e.line, "salepricediscount"), D(e.discount)) << e.line;
     EXPECT_EQ(LineValue(e.line, "salepricedoc"), D(e.price)) << e.line;
   }
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9504, 1002, 950, 0, 25)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9504, 1002, 950, 0, 25)");
   EXPECT_THROW(Apply(62300, "952"), db::Error);  // two rows for one item and group
   if (m().DocTr.Active()) m().DocTr.Rollback();
   database->Exec("delete from discount_exception where idkey between 9501 and 9504");
 }
 
 TEST_F(DiscountTest, UpdateDiscountSwallowsAFailingStatementAndStillStoresTheTotal) {
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9601, 1020, 950, 0, 10)");
-  database->Exec("insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
-                 " (9602, 1020, 950, 0, 20)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9601, 1020, 950, 0, 10)");
+  database->Exec(
+      "insert into discount_exception (idkey, idcommodity, iddiscount, saleprice, discount) values"
+      " (9602, 1020, 950, 0, 20)");
   InsertBill(*database, {.key = 62400, .table = 202, .seat = 3, .card = "952", .saleamount = "1"});
   OpenTableSeat(m(), 202, 3);
   AddLine(m(), 1020);  // the statement fails on the doubled exception; the post stands
@@ -359,7 +382,7 @@ TEST_F(SaveTest, SavingACardBillBooksSalesAndChangeBonuses) {
   InsertBill(*database, {.key = 63000, .card = "902", .saleamount = "340", .amountavans2 = "7"});
   InsertLine(*database, {.key = 63001, .bill = 63000, .item = 1020, .expect = "100", .quantity = "2"});
   InsertLine(*database, {.key = 63002, .bill = 63000, .item = 1019, .expect = "50"});
-  InsertLine(*database, {.key = 63003, .bill = 63000, .item = 1018, .expect = "65"});                  // no discount
+  InsertLine(*database, {.key = 63003, .bill = 63000, .item = 1018, .expect = "65"});  // no discount
   InsertLine(*database, {.key = 63004, .bill = 63000, .item = 1020, .expect = "25", .ccol2 = "'lock'"});
   InsertLine(*database, {.key = 63005, .bill = 63000, .item = 1020, .expect = "99", .isgo = 2});
   Save(63000, 0);

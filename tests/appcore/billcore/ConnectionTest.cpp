@@ -32,7 +32,8 @@ class ConnectionTest : public testing::Test {
   }
   // Ends the session's attachment the way the server ends it on a shutdown.
   void KillSession() {
-    const auto id = db::ToInt64(db::QueryValue(m->webdatabase, m->TrRead, "select current_connection from rdb$database"));
+    const auto id =
+        db::ToInt64(db::QueryValue(m->webdatabase, m->TrRead, "select current_connection from rdb$database"));
     database.Exec("delete from mon$attachments where mon$attachment_id = " + std::to_string(id));
   }
   // What the screens' framework does with an error that ends a handler.

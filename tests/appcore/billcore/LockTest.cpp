@@ -43,7 +43,7 @@ TEST_F(LockTest, SecondSessionIsRefusedWhileTheFirstHoldsTheBill) {
   EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 103, 2));
   EXPECT_FALSE(second->CheckLockBill(bill, 103, 2));
   EXPECT_TRUE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 103, 1));  // another seat is free
-  EXPECT_FALSE(second->LockTransaction.Active());  // a trial keeps no lock
+  EXPECT_FALSE(second->LockTransaction.Active());                               // a trial keeps no lock
 
   first->Doctitle.Close();  // leaving the order screen releases the bill
   EXPECT_FALSE(first->LockTransaction.Active());
@@ -97,8 +97,7 @@ TEST_F(LockTest, NestedReleasesTakeTheLockAgainWhenTheOutermostEnds) {
     unit.Commit();
     EXPECT_FALSE(first->LockTransaction.Active()) << "taken again inside the outer release";
     throw std::runtime_error("later step fails");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_TRUE(first->LockTransaction.Active());
 }
 

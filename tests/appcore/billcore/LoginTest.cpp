@@ -16,12 +16,15 @@ class LoginTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     database = new DemoDatabase;
-    database->Exec("insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
-                   " values (20, 'seven', 'Seven', 'abc1234', 0, 0, '')");
-    database->Exec("insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
-                   " values (21, 'two', 'Two', 'x9', 0, 0, '')");
-    database->Exec("insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
-                   " values (22, 'quote', 'O''Brien', 'q''\"; --', 0, 0, '')");
+    database->Exec(
+        "insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
+        " values (20, 'seven', 'Seven', 'abc1234', 0, 0, '')");
+    database->Exec(
+        "insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
+        " values (21, 'two', 'Two', 'x9', 0, 0, '')");
+    database->Exec(
+        "insert into userprivilage (idkey, username, text, idpassword, idactive, usertype, privilagelist)"
+        " values (22, 'quote', 'O''Brien', 'q''\"; --', 0, 0, '')");
   }
   static void TearDownTestSuite() {
     delete database;
@@ -39,10 +42,9 @@ struct PasswordCase {
 
 TEST_F(LoginTest, PasswordIsTheWholeStoredTextOrItsLastFourCharacters) {
   const PasswordCase cases[] = {
-      {"abc1234", true, "Seven"},    {"1234", true, "Seven"},   {"234", false, ""},
-      {"abc12", false, ""},          {"x9", true, "Two"},       {"x", false, ""},
-      {"9", false, ""},              {"  abc1234 ", true, "Seven"}, {"\tx9\r\n", true, "Two"},
-      {"", false, ""},               {"   ", false, ""},        {"q'\"; --", true, "O'Brien"},
+      {"abc1234", true, "Seven"}, {"1234", true, "Seven"}, {"234", false, ""}, {"abc12", false, ""},
+      {"x9", true, "Two"},        {"x", false, ""},        {"9", false, ""},   {"  abc1234 ", true, "Seven"},
+      {"\tx9\r\n", true, "Two"},  {"", false, ""},         {"   ", false, ""}, {"q'\"; --", true, "O'Brien"},
   };
   auto m = NewModule(database->File());
   for (const auto& c : cases) {
@@ -60,9 +62,9 @@ TEST_F(LoginTest, PasswordIsTheWholeStoredTextOrItsLastFourCharacters) {
 TEST_F(LoginTest, SqlTextInThePasswordSignsNobodyInAndBreaksNothing) {
   auto m = NewModule(database->File());
   const std::int64_t users = database->Int("select count(*) from userprivilage");
-  for (const char* typed : {"' or '1'='1", "1111' --", "' or 1=1 or idpassword='", "'; delete from userprivilage; --",
-                            "%", "_111", "1111\" or \"1\"=\"1",
-                            "a very long text that is longer than any stored password could ever be, by far"}) {
+  for (const char* typed :
+       {"' or '1'='1", "1111' --", "' or 1=1 or idpassword='", "'; delete from userprivilage; --", "%", "_111",
+        "1111\" or \"1\"=\"1", "a very long text that is longer than any stored password could ever be, by far"}) {
     std::string message;
     EXPECT_FALSE(m->LoginCheck(typed, message)) << typed;
     EXPECT_EQ(message, GetLangText("PASSWORDISINCORRECT")) << typed;
@@ -102,9 +104,10 @@ class RightsTest : public LoginTest {
 };
 
 TEST_F(RightsTest, KeyCountsOnlyAsAWholeLineEndedByCarriageReturn) {
-  SignInWithList("'first.key' || ascii_char(13) || ascii_char(10) || 'lmbresource.lmb_invoice01' || ascii_char(13)"
-                 " || ascii_char(10) || 'prefix.lmbresource.lmb_invoice04' || ascii_char(13) || ascii_char(10)"
-                 " || 'last.key'");
+  SignInWithList(
+      "'first.key' || ascii_char(13) || ascii_char(10) || 'lmbresource.lmb_invoice01' || ascii_char(13)"
+      " || ascii_char(10) || 'prefix.lmbresource.lmb_invoice04' || ascii_char(13) || ascii_char(10)"
+      " || 'last.key'");
   const struct {
     const char* key;
     bool held;
@@ -131,7 +134,8 @@ TEST_F(RightsTest, TypeOneHoldsEveryKey) {
 TEST_F(RightsTest, ChangesOfTheUserRowCountAtOnce) {
   SignInWithList("''");
   EXPECT_FALSE(module->checkWRights("lmbresource.lmb_cash_List", false));
-  database->Exec("update userprivilage set privilagelist = 'lmbresource.lmb_cash_List' || ascii_char(13) where idkey = 20");
+  database->Exec(
+      "update userprivilage set privilagelist = 'lmbresource.lmb_cash_List' || ascii_char(13) where idkey = 20");
   EXPECT_TRUE(module->checkWRights("lmbresource.lmb_cash_List", false));
   database->Exec("update userprivilage set usertype = 1, privilagelist = '' where idkey = 20");
   EXPECT_TRUE(module->checkWRights("anything", false));
@@ -241,8 +245,9 @@ TEST(LoginDataCheck, FindsTheTenantByNameAndPasswordOnly) {
     db::Transaction tr(&login);
     tr.UseReadCommittedPreset();
     db::Query q(&login, &tr);
-    q.SetSQL("insert into logins (idkey, username, upassword, dataserver, datafile, datauser, datacodepage)"
-             " values (1, 'Tenant', 's3cret''x', '127.0.0.1/1', '/nowhere.fdb', 'SYSDBA', 'UTF8')");
+    q.SetSQL(
+        "insert into logins (idkey, username, upassword, dataserver, datafile, datauser, datacodepage)"
+        " values (1, 'Tenant', 's3cret''x', '127.0.0.1/1', '/nowhere.fdb', 'SYSDBA', 'UTF8')");
     q.ExecQuery();
     tr.Commit();
   }
@@ -260,7 +265,8 @@ TEST(LoginDataCheck, FindsTheTenantByNameAndPasswordOnly) {
   EXPECT_TRUE(m->webdatabase.Connected());  // untouched while nobody is found
 
   message.clear();
-  EXPECT_FALSE(m->LoginDataCheck("TENANT", "s3cret'x", message));  // found; its server (a closed port) cannot be reached
+  EXPECT_FALSE(
+      m->LoginDataCheck("TENANT", "s3cret'x", message));  // found; its server (a closed port) cannot be reached
   EXPECT_EQ(message, "");
   EXPECT_EQ(m->webdatabase.DatabaseName(), "127.0.0.1/1:/nowhere.fdb");
   EXPECT_EQ(m->webdatabase.ParamValue("user_name"), "SYSDBA");

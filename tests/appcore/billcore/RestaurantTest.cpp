@@ -114,11 +114,13 @@ TEST_F(RestaurantTest, MenuListsActiveItemsOfTheChosenGroupsWithTheBillsQuantity
 }
 
 TEST_F(RestaurantTest, OwnBillsFilterTakesTheWaitersNameAsAParameter) {
-  database->Exec("insert into userprivilage (idkey, username, text, idpassword, idactive, usertype)"
-                 " values (30, 'obrien', 'O''Brien'' or ''1''=''1', '7777', 0, 0)");
-  database->Exec("insert into invoice03 (idkey, idparent, idparam, iddate, username, iddepot, idcashjornal, saleamount,"
-                 " idsave, idclass, xf_table, xf_chair) values (64000, 64000, 1, current_date,"
-                 " 'O''Brien'' or ''1''=''1', 1, 2, 12.5, 0, 1, 203, 1)");
+  database->Exec(
+      "insert into userprivilage (idkey, username, text, idpassword, idactive, usertype)"
+      " values (30, 'obrien', 'O''Brien'' or ''1''=''1', '7777', 0, 0)");
+  database->Exec(
+      "insert into invoice03 (idkey, idparent, idparam, iddate, username, iddepot, idcashjornal, saleamount,"
+      " idsave, idclass, xf_table, xf_chair) values (64000, 64000, 1, current_date,"
+      " 'O''Brien'' or ''1''=''1', 1, 2, 12.5, 0, 1, 203, 1)");
   std::string message;
   ASSERT_TRUE(m().LoginCheck("7777", message));
   m().ActiveBills.ParamByName("IDKey").SetAsInteger(2);
@@ -154,20 +156,22 @@ TEST_F(RestaurantTest, CardAmountOfAColourList) {
 
 TEST_F(RestaurantTest, BillLinesShowPriceQuantityAndAmountRedOnceSent) {
   InsertBill(*database, {.key = 65000, .table = 104, .seat = 4, .saleamount = "1"});
-  database->Exec("insert into commodity (idkey, idcommoditytree, idclass, text, saleprices, lockdiscount, ccol7)"
-                 " values (1099, 11, 1, '<b>Bold</b> & co', 0, 0, '0')");
+  database->Exec(
+      "insert into commodity (idkey, idcommoditytree, idclass, text, saleprices, lockdiscount, ccol7)"
+      " values (1099, 11, 1, '<b>Bold</b> & co', 0, 0, '0')");
   const struct {
     int key, item;
     const char *expect, *factor, *print;
   } lines[] = {
-      {65001, 1020, "12.5", "2", "0"},     {65002, 1099, "0", "1", "null"}, {65003, 1020, "12.5", "2", "1"},
-      {65004, 1020, "12.5", "null", "1"},  {65005, 1020, "12.5", "null", "0"},
+      {65001, 1020, "12.5", "2", "0"},    {65002, 1099, "0", "1", "null"},    {65003, 1020, "12.5", "2", "1"},
+      {65004, 1020, "12.5", "null", "1"}, {65005, 1020, "12.5", "null", "0"},
   };
   for (const auto& l : lines)
-    database->Exec("insert into dealership03 (idkey, idinvoice03, idcommodity, quantityfactor, quantitybox, quantity,"
-                   " salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print) values (" +
-                   std::to_string(l.key) + ", 65000, " + std::to_string(l.item) + ", " + l.factor + ", 1, 2, " +
-                   l.expect + ", 0, " + l.expect + ", 0, " + l.print + ")");
+    database->Exec(
+        "insert into dealership03 (idkey, idinvoice03, idcommodity, quantityfactor, quantitybox, quantity,"
+        " salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print) values (" +
+        std::to_string(l.key) + ", 65000, " + std::to_string(l.item) + ", " + l.factor + ", 1, 2, " + l.expect +
+        ", 0, " + l.expect + ", 0, " + l.print + ")");
   m().Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
   m().Doctitle.ParamByName("idcashjornal").SetAsInteger(2);
   m().Doctitle.ParamByName("IDBill").SetAsInteger(65000);

@@ -25,9 +25,8 @@ struct NamedStatement {
 };
 
 std::string WithMacro(const std::string& sql, const std::string& macro, const std::string& text) {
-  return db::sql::ExpandMacros(sql, [&](std::string_view name) -> const std::string* {
-    return name == macro ? &text : nullptr;
-  });
+  return db::sql::ExpandMacros(
+      sql, [&](std::string_view name) -> const std::string* { return name == macro ? &text : nullptr; });
 }
 
 std::string WithDefaults(const std::string& sql) { return WithMacro(sql, {}, {}); }
@@ -48,8 +47,8 @@ std::vector<NamedStatement> StatementsOf(TUniMainModule& m) {
   for (db::Query* q : m.AllQueries()) add(q->Name(), q->SQL(), q->GetDatabase());
   for (db::DataSet* ds : {&m.Doctitle, &m.FindLockBill})
     for (const char* text : {TUniMainModule::HowOpenTableSeat, TUniMainModule::HowOpenBill})
-      out.push_back({ds->Name() + " select HowOpen" + text, WithMacro(ds->SelectSQL(), "HowOpen", text),
-                     ds->GetDatabase()});
+      out.push_back(
+          {ds->Name() + " select HowOpen" + text, WithMacro(ds->SelectSQL(), "HowOpen", text), ds->GetDatabase()});
   return out;
 }
 

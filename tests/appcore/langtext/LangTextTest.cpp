@@ -10,31 +10,26 @@ namespace {
 
 constexpr int kUkr = 1, kHun = 2, kEng = 3;
 
-std::string Text(int lang, std::string_view key, std::string edition = "velmora")
-{
-    return LangText({.lang = lang, .edition = std::move(edition), .clientInfo = "Browser Chrome IP:10.0.0.7"}, key);
+std::string Text(int lang, std::string_view key, std::string edition = "velmora") {
+  return LangText({.lang = lang, .edition = std::move(edition), .clientInfo = "Browser Chrome IP:10.0.0.7"}, key);
 }
 
-std::string Upper(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
 }
 
-std::set<std::string> DistinctKeys(int lang)
-{
-    std::set<std::string> keys;
-    for (const LangEntry& e : LangSection(lang))
-        keys.insert(Upper(e.key));
-    return keys;
+std::set<std::string> DistinctKeys(int lang) {
+  std::set<std::string> keys;
+  for (const LangEntry& e : LangSection(lang)) keys.insert(Upper(e.key));
+  return keys;
 }
 
 struct Case {
-    int lang;
-    const char* key;
-    const char* text;
+  int lang;
+  const char* key;
+  const char* text;
 };
 
 // A sample across the table, with the blanks and spellings users see.
@@ -46,9 +41,11 @@ const Case kTexts[] = {
     {kUkr, "save", "Зберегти"},
     {kHun, "saleamount", "Összeg"},
     {kEng, "posname", "POS"},
-    {kHun, "opensaleshiftistoolong", "Hiba! A műszak több mint 24 óráig tart. Le kell zárni a műszakot a főterminálon!"},
+    {kHun, "opensaleshiftistoolong",
+     "Hiba! A műszak több mint 24 óráig tart. Le kell zárni a műszakot a főterminálon!"},
     {kUkr, "Pay1", "До сплати"},
-    {kEng, "toomanysessions", "Too many sessions from this address. Close the tabs you do not need or try again later."},
+    {kEng, "toomanysessions",
+     "Too many sessions from this address. Close the tabs you do not need or try again later."},
     {kHun, "Pay1", "До сплати"},
     {kEng, "Pay1", "До сплати"},
     {kUkr, "CANCELITEM", "Скасувати рядок в чеку "},
@@ -93,78 +90,68 @@ const Case kTexts[] = {
     {4, "", ""},
 };
 
-TEST(LangText, AnswersTheTableTextOrTheKey)
-{
-    for (const Case& c : kTexts)
-        EXPECT_EQ(Text(c.lang, c.key), c.text) << "lang " << c.lang << " key '" << c.key << "'";
+TEST(LangText, AnswersTheTableTextOrTheKey) {
+  for (const Case& c : kTexts) EXPECT_EQ(Text(c.lang, c.key), c.text) << "lang " << c.lang << " key '" << c.key << "'";
 }
 
-TEST(LangText, SectionsHoldTheirDistinctKeys)
-{
-    EXPECT_EQ(DistinctKeys(kUkr).size(), 112u);
-    EXPECT_EQ(DistinctKeys(kHun).size(), 104u);
-    EXPECT_EQ(DistinctKeys(kEng).size(), 124u);
-    std::set<std::string> all = DistinctKeys(kUkr);
-    all.merge(DistinctKeys(kHun));
-    all.merge(DistinctKeys(kEng));
-    EXPECT_EQ(all.size(), 144u);
+TEST(LangText, SectionsHoldTheirDistinctKeys) {
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 112u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 104u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 124u);
+  std::set<std::string> all = DistinctKeys(kUkr);
+  all.merge(DistinctKeys(kHun));
+  all.merge(DistinctKeys(kEng));
+  EXPECT_EQ(all.size(), 144u);
 }
 
-TEST(LangText, RussianChoiceUsesTheUkrainianSection)
-{
-    auto ru = LangSection(0), uk = LangSection(kUkr);
-    EXPECT_EQ(ru.data(), uk.data());
-    EXPECT_EQ(ru.size(), uk.size());
+TEST(LangText, RussianChoiceUsesTheUkrainianSection) {
+  auto ru = LangSection(0), uk = LangSection(kUkr);
+  EXPECT_EQ(ru.data(), uk.data());
+  EXPECT_EQ(ru.size(), uk.size());
 }
 
-TEST(LangText, FirstEntryOfARepeatedKeyWins)
-{
-    const LangEntry section[] = {{"save", "first"}, {"other", "x"}, {"SAVE", "second"}};
-    EXPECT_EQ(FindLangText(section, "Save"), "first");
-    EXPECT_EQ(FindLangText(section, "missing"), std::nullopt);
+TEST(LangText, FirstEntryOfARepeatedKeyWins) {
+  const LangEntry section[] = {{"save", "first"}, {"other", "x"}, {"SAVE", "second"}};
+  EXPECT_EQ(FindLangText(section, "Save"), "first");
+  EXPECT_EQ(FindLangText(section, "missing"), std::nullopt);
 }
 
-TEST(LangText, NonAsciiLettersAreNotFolded)
-{
-    const LangEntry section[] = {{"ключ", "text"}};
-    EXPECT_EQ(FindLangText(section, "ключ"), "text");
-    EXPECT_EQ(FindLangText(section, "КЛЮЧ"), std::nullopt);
+TEST(LangText, NonAsciiLettersAreNotFolded) {
+  const LangEntry section[] = {{"ключ", "text"}};
+  EXPECT_EQ(FindLangText(section, "ключ"), "text");
+  EXPECT_EQ(FindLangText(section, "КЛЮЧ"), std::nullopt);
 }
 
-TEST(LangText, EditionIsAnsweredAsStoredInEveryLanguage)
-{
-    for (int lang : {0, 1, 2, 3, 4, -1}) {
-        EXPECT_EQ(Text(lang, "apptype", "Velmora"), "Velmora");
-        EXPECT_EQ(Text(lang, "APPTYPE", "lumbo"), "lumbo");
-        EXPECT_EQ(Text(lang, "apptype", ""), "");
-    }
+TEST(LangText, EditionIsAnsweredAsStoredInEveryLanguage) {
+  for (int lang : {0, 1, 2, 3, 4, -1}) {
+    EXPECT_EQ(Text(lang, "apptype", "Velmora"), "Velmora");
+    EXPECT_EQ(Text(lang, "APPTYPE", "lumbo"), "lumbo");
+    EXPECT_EQ(Text(lang, "apptype", ""), "");
+  }
 }
 
-TEST(LangText, VersionLineFollowsTheEdition)
-{
-    const std::string restaurant = "<font size=\"-2\" >Velmora KX skarbo version 2.16</font>";
-    const std::string stock = "<font size=\"-2\" >Lumbo ТСД version 2.16</font>";
-    const struct {
-        const char* edition;
-        const std::string& line;
-    } cases[] = {{"velmora", restaurant}, {"Velmora", restaurant}, {"VELMORA", restaurant},
-                 {"lumbo", stock},        {"", stock},             {"velmora ", stock}, {"other", stock}};
-    for (const auto& c : cases)
-        for (int lang : {1, 2, 3, 7})
-            EXPECT_EQ(Text(lang, "velmorabiz", c.edition), c.line) << "edition '" << c.edition << "'";
+TEST(LangText, VersionLineFollowsTheEdition) {
+  const std::string restaurant = "<font size=\"-2\" >Velmora KX skarbo version 2.16</font>";
+  const std::string stock = "<font size=\"-2\" >Lumbo ТСД version 2.16</font>";
+  const struct {
+    const char* edition;
+    const std::string& line;
+  } cases[] = {{"velmora", restaurant}, {"Velmora", restaurant}, {"VELMORA", restaurant}, {"lumbo", stock}, {"", stock},
+               {"velmora ", stock},     {"other", stock}};
+  for (const auto& c : cases)
+    for (int lang : {1, 2, 3, 7})
+      EXPECT_EQ(Text(lang, "velmorabiz", c.edition), c.line) << "edition '" << c.edition << "'";
 }
 
-TEST(LangText, DeviceInfoWrapsTheClientLine)
-{
-    for (int lang : {1, 3, -1})
-        EXPECT_EQ(Text(lang, "GetDeviceInfo"), "<font size=\"-1\">Browser Chrome IP:10.0.0.7</font>");
+TEST(LangText, DeviceInfoWrapsTheClientLine) {
+  for (int lang : {1, 3, -1})
+    EXPECT_EQ(Text(lang, "GetDeviceInfo"), "<font size=\"-1\">Browser Chrome IP:10.0.0.7</font>");
 }
 
-TEST(LangText, ClientLineIsEscapedInsideTheTag)
-{
-    LangSession session{.lang = 1, .edition = "velmora", .clientInfo = "Browser <b>\"x\"&'y' IP:1.2.3.4"};
-    EXPECT_EQ(LangText(session, "GetDeviceInfo"),
-              "<font size=\"-1\">Browser &lt;b&gt;&quot;x&quot;&amp;&#39;y&#39; IP:1.2.3.4</font>");
+TEST(LangText, ClientLineIsEscapedInsideTheTag) {
+  LangSession session{.lang = 1, .edition = "velmora", .clientInfo = "Browser <b>\"x\"&'y' IP:1.2.3.4"};
+  EXPECT_EQ(LangText(session, "GetDeviceInfo"),
+            "<font size=\"-1\">Browser &lt;b&gt;&quot;x&quot;&amp;&#39;y&#39; IP:1.2.3.4</font>");
 }
 
 }  // namespace

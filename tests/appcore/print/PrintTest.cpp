@@ -147,7 +147,8 @@ TEST_F(Printing, LinesOfOneDepartmentGiveOneTicket) {
   EXPECT_TRUE(printers["bar"]->jobs().empty());
   // Sending is the caller's business: the lines are still unsent.
   EXPECT_EQ(database_->Int("select count(*) from dealership03 where xf_print = 0 and idinvoice03 = " +
-                           std::to_string(BillKey())), 2);
+                           std::to_string(BillKey())),
+            2);
   EXPECT_FALSE(m_->xf_prn_master.Active());
   EXPECT_FALSE(m_->xf_prn_slave.Active());
 }
@@ -177,10 +178,14 @@ TEST_F(Printing, SessionsPrintTheirOwnBills) {
 }
 
 TEST_F(Printing, RoutingRowsOfThisServerOnly) {
-  database_->Exec("insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (91, 10, 'KASSA 1', 'dessert')");
-  database_->Exec("insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (92, 10, 'kassa 1', '   ')");
-  database_->Exec("insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (93, 10, 'kassa 2', 'bar')");
-  database_->Exec("insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (94, 1011, 'kassa 1', 'bar')");
+  database_->Exec(
+      "insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (91, 10, 'KASSA 1', 'dessert')");
+  database_->Exec(
+      "insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (92, 10, 'kassa 1', '   ')");
+  database_->Exec(
+      "insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (93, 10, 'kassa 2', 'bar')");
+  database_->Exec(
+      "insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (94, 1011, 'kassa 1', 'bar')");
   NewBill({{1001, "1"}});
   m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   EXPECT_NE(OnlyTicket("kitchen").find("Салат \"Олів'є\""), std::string::npos);
@@ -225,9 +230,10 @@ TEST_F(Printing, CancelledBillInUkrainian) {
 
 TEST_F(Printing, TicketInHungarian) {
   StartSession(2);
-  database_->Exec("insert into commodity (idkey, idcommoditytree, idclass, code1, text, propertytext, idmeasure,"
-                  " saleprices, idcolor, lockdiscount, ccol7, quantityfactor) values (1901, 11, 1, '1901',"
-                  " 'Túrós csusza tepertővel, ű', '300 г', 'порц.', 120, 0, 0, '0', 1)");
+  database_->Exec(
+      "insert into commodity (idkey, idcommoditytree, idclass, code1, text, propertytext, idmeasure,"
+      " saleprices, idcolor, lockdiscount, ccol7, quantityfactor) values (1901, 11, 1, '1901',"
+      " 'Túrós csusza tepertővel, ű', '300 г', 'порц.', 120, 0, 0, '0', 1)");
   NewBill({{1901, "2"}});
   m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   ExpectInOrder(OnlyTicket("kitchen"), {"Rendelés", "Стіл 3 Szék 1", "Túrós csusza", "2", "tepertővel, ű"});
@@ -261,8 +267,9 @@ TEST_F(Printing, PreBillWithoutItsTemplateStillMarksTheBill) {
 TEST_F(Printing, PreBillThatCannotBeMarkedCommitsNothing) {
   m_->POSSetting->Printer1 = "bill";
   NewBill({{1004, "1"}});
-  database_->Exec("create trigger no_mark for invoice03 before update as begin"
-                  " if (new.xf_print1 = 1) then exception lmb_error; end");
+  database_->Exec(
+      "create trigger no_mark for invoice03 before update as begin"
+      " if (new.xf_print1 = 1) then exception lmb_error; end");
   db::Query pending(&m_->webdatabase, &m_->TrWrite);
   pending.SetSQL("update depot set text = 'pending' where idkey = 1");
   pending.ExecQuery();
@@ -334,17 +341,21 @@ TEST_F(Printing, TemplatesOfTheInstallation) {
   const std::string tail = "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
 
   // Objects this engine does not know are left out; the rest prints.
-  WriteTemplate("POSService.fr3", head + "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"20\"/>"
-                                         "<TfrxMemoView Name=\"M\" Top=\"20\" Width=\"272\" Height=\"18\" "
-                                         "Text=\"Відділ [Master_print.&quot;IDDEPOT&quot;]\"/>" + tail);
+  WriteTemplate("POSService.fr3", head +
+                                      "<TfrxPictureView Name=\"Logo\" Width=\"50\" Height=\"20\"/>"
+                                      "<TfrxMemoView Name=\"M\" Top=\"20\" Width=\"272\" Height=\"18\" "
+                                      "Text=\"Відділ [Master_print.&quot;IDDEPOT&quot;]\"/>" +
+                                      tail);
   m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   EXPECT_NE(OnlyTicket("kitchen").find("Відділ 10"), std::string::npos);
   EXPECT_NE(NewLog().find("TfrxPictureView"), std::string::npos) << NewLog();
 
   // A template that cannot be prepared is logged and prints nothing.
   printers["kitchen"]->clear();
-  WriteTemplate("POSService.fr3", head + "<TfrxMemoView Name=\"M\" Width=\"272\" Height=\"18\" "
-                                         "Text=\"[NoSuchSource.&quot;X&quot;]\"/>" + tail);
+  WriteTemplate("POSService.fr3", head +
+                                      "<TfrxMemoView Name=\"M\" Width=\"272\" Height=\"18\" "
+                                      "Text=\"[NoSuchSource.&quot;X&quot;]\"/>" +
+                                      tail);
   m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1);
   EXPECT_EQ(Occurrences(NewLog(), "\tCan not prepare POSService.fr3\r\n"), 1) << NewLog();
 
@@ -356,12 +367,13 @@ TEST_F(Printing, TemplatesOfTheInstallation) {
   EXPECT_EQ(database_->Int("select xf_print from dealership03 where idkey = " + std::to_string(LineKey(1004))), 0);
 
   // So does a query of the template that the database refuses.
-  WriteTemplate("POSService.fr3",
-                "<TfrxReport><TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" UserName=\"Q\" "
-                "SQL.Text=\"select NO_SUCH_COLUMN from RDB$DATABASE\"/></TfrxDataPage>"
-                "<TfrxReportPage Name=\"Page1\" PaperWidth=\"80\"><TfrxMasterData Name=\"D\" Top=\"0\" "
-                "Height=\"20\" Width=\"272\" DataSetName=\"Q\"><TfrxMemoView Name=\"M\" Width=\"272\" "
-                "Height=\"18\" Text=\"[Q.&quot;NO_SUCH_COLUMN&quot;]\"/></TfrxMasterData></TfrxReportPage></TfrxReport>");
+  WriteTemplate(
+      "POSService.fr3",
+      "<TfrxReport><TfrxDataPage Name=\"Data\"><TfrxFIBQuery Name=\"Q\" UserName=\"Q\" "
+      "SQL.Text=\"select NO_SUCH_COLUMN from RDB$DATABASE\"/></TfrxDataPage>"
+      "<TfrxReportPage Name=\"Page1\" PaperWidth=\"80\"><TfrxMasterData Name=\"D\" Top=\"0\" "
+      "Height=\"20\" Width=\"272\" DataSetName=\"Q\"><TfrxMemoView Name=\"M\" Width=\"272\" "
+      "Height=\"18\" Text=\"[Q.&quot;NO_SUCH_COLUMN&quot;]\"/></TfrxMasterData></TfrxReportPage></TfrxReport>");
   const int logged = Occurrences(NewLog(), "POSService.fr3 kitchen");
   EXPECT_ANY_THROW(m_->ServiceBillPrn(TUniMainModule::sbpNewLines, -1));
   EXPECT_EQ(Occurrences(NewLog(), "POSService.fr3 kitchen"), logged + 1) << NewLog();

@@ -34,9 +34,10 @@ std::vector<std::string> Evaluate(TUniMainModule& m, const std::vector<std::stri
   report->SetOnUserFunction([&m](const std::string& n, const std::vector<report::Value>& a, report::Value& v) {
     m.ReportUserFunction(n, a, v);
   });
-  report->LoadFromText("<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"80\"><TfrxReportTitle Name=\"T\" "
-                       "Top=\"0\" Height=\"" + std::to_string(top * 20) + "\" Width=\"200\">" + memos +
-                       "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
+  report->LoadFromText(
+      "<TfrxReport><TfrxReportPage Name=\"P\" PaperWidth=\"80\"><TfrxReportTitle Name=\"T\" "
+      "Top=\"0\" Height=\"" +
+      std::to_string(top * 20) + "\" Width=\"200\">" + memos + "</TfrxReportTitle></TfrxReportPage></TfrxReport>");
   EXPECT_TRUE(report->Prepare()) << report->LastError();
   std::vector<std::string> texts;
   if (report->PreparedPages().empty()) return texts;
@@ -106,8 +107,8 @@ TEST(ReportFunctions, DataSetValuesAndParametersByName) {
   auto m = billtest::NewModule(database.File());
   m->Company.Open();
   m->xf_prn_slave.ParamByName("iddepot").SetAsInteger(20);
-  const auto texts = Evaluate(*m, {"[GetTableFieldValue('company','TEXT')]",
-                                   "[GetQueryParamValue('XF_PRN_SLAVE','IDDEPOT') + 1]"});
+  const auto texts =
+      Evaluate(*m, {"[GetTableFieldValue('company','TEXT')]", "[GetQueryParamValue('XF_PRN_SLAVE','IDDEPOT') + 1]"});
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_FALSE(texts[0].empty());
   EXPECT_EQ(texts[0], m->Company.FieldByName("TEXT").AsString());

@@ -21,7 +21,8 @@ std::vector<std::string> Rows(db::DataSet& ds) {
 
 TEST(Routing, RowsOfOneServerAreEdited) {
   billtest::DemoDatabase database;
-  database.Exec("insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (91, 20, 'kassa 2', 'bar2')");
+  database.Exec(
+      "insert into xf_depot_term (idkey, iddepot, terminalname, printername) values (91, 20, 'kassa 2', 'bar2')");
   auto m = billtest::NewModule(database.File());
   db::DataSet& routing = m->xf_depot_printers;
   routing.ParamByName("terminalname").SetAsString("KASSA 1");
@@ -44,7 +45,8 @@ TEST(Routing, RowsOfOneServerAreEdited) {
   m->TrWrite.Commit();
 
   EXPECT_EQ(database.Int("select count(*) from xf_depot_term where idkey = " + std::to_string(key) +
-                         " and iddepot = 30 and printername = 'dessert'"), 1);
+                         " and iddepot = 30 and printername = 'dessert'"),
+            1);
   EXPECT_EQ(database.Int("select count(*) from xf_depot_term where idkey = 1 and printername = 'kitchen 2'"), 1);
   EXPECT_EQ(database.Int("select count(*) from xf_depot_term where idkey = 2"), 0);
   EXPECT_EQ(database.Int("select count(*) from xf_depot_term where idkey = 91"), 1);

@@ -37,10 +37,13 @@ class MemoryConnector : public report::QueryConnector {
                                                 const std::vector<report::QueryParameterValue>& params) override {
     lastParameters = params;
     if (sql.find("PAPERNAME") != std::string::npos) return kitchenLines(name);
-    auto rows = std::make_unique<MemoryDataSource>(
-        name, std::vector<std::string>{"IDKEY", "TEXT", "PROPERTYTEXT", "QUANTITY", "SALEPRICEDOC", "SALEAMOUNT", "SALEAMOUNT1"});
-    rows->AddRow({Value(11), Value("Борщ з пампушками"), Value(""), dec("2.000"), dec("85.500"), dec("171.00"), dec("190.00")});
-    rows->AddRow({Value(12), Value("Lángos fokhagymás, tejfölös"), Value("250 г"), dec("1.000"), dec("60.000"), dec("60.00"), dec("60.00")});
+    auto rows =
+        std::make_unique<MemoryDataSource>(name, std::vector<std::string>{"IDKEY", "TEXT", "PROPERTYTEXT", "QUANTITY",
+                                                                          "SALEPRICEDOC", "SALEAMOUNT", "SALEAMOUNT1"});
+    rows->AddRow(
+        {Value(11), Value("Борщ з пампушками"), Value(""), dec("2.000"), dec("85.500"), dec("171.00"), dec("190.00")});
+    rows->AddRow({Value(12), Value("Lángos fokhagymás, tejfölös"), Value("250 г"), dec("1.000"), dec("60.000"),
+                  dec("60.00"), dec("60.00")});
     return rows;
   }
 
@@ -88,9 +91,8 @@ class ShippedTemplates : public reporttest::ShippedTemplateTest {
     r.SetOnGetValue([](const std::string& name, Value& v) {
       if (strcasecmp(name.c_str(), "IDLANG") == 0) v = 1;
     });
-    r.SetOnUserFunction([this](const std::string& name, const std::vector<Value>& args, Value& v) {
-      answer(upper(name), args, v);
-    });
+    r.SetOnUserFunction(
+        [this](const std::string& name, const std::vector<Value>& args, Value& v) { answer(upper(name), args, v); });
     r.SetLog([this](const std::string& line) { log.push_back(line); });
     r.BindDataSource(company);
     r.BindDataSource(printers);
@@ -118,9 +120,9 @@ class ShippedTemplates : public reporttest::ShippedTemplateTest {
 
 TEST_P(ShippedTemplates, KitchenTicketShowsTableWaiterCoursesAndQuantities) {
   std::string text = print("POSService.fr3");
-  ExpectInOrder(text, {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Подача страв № 1",
-                       "Салат «Єгипетський»", "1", "без цибулі", "Töltött káposzta", "2", "Подача страв № 2",
-                       "Ґалушки", "0.5"});
+  ExpectInOrder(
+      text, {"Замовлення", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич", "Подача страв № 1", "Салат «Єгипетський»", "1",
+             "без цибулі", "Töltött káposzta", "2", "Подача страв № 2", "Ґалушки", "0.5"});
   ASSERT_EQ(connector.lastParameters.size(), 3u);
   EXPECT_EQ(connector.lastParameters[0].value.AsInteger(), 1);     // IDLang
   EXPECT_EQ(connector.lastParameters[1].value.AsInteger(), 4711);  // idkey
@@ -140,17 +142,17 @@ TEST_P(ShippedTemplates, CancelledLineTicketShowsTheOneLine) {
 
 TEST_P(ShippedTemplates, PreBillShowsLinesAndTotals) {
   std::string text = print("POSSale.fr3");
-  ExpectInOrder(text, {"Кафе «Ґражда»", "Ференца Ракоці", "Попередній рахунок", "Стіл 5 Місце 2",
-                       "Офіціант: Ганна Їжакевич", "A-0042", "Борщ з пампушками", "2 x 85.50", "171.00",
-                       "Lángos fokhagymás, tejfölös 250 г", "1 x 60.00", "60.00", "Сума продажу", "250.00", "Знижка",
-                       "19.00", "До сплати", "231.00", "Köszönjük"});
+  ExpectInOrder(text,
+                {"Кафе «Ґражда»", "Ференца Ракоці", "Попередній рахунок", "Стіл 5 Місце 2", "Офіціант: Ганна Їжакевич",
+                 "A-0042", "Борщ з пампушками", "2 x 85.50", "171.00", "Lángos fokhagymás, tejfölös 250 г", "1 x 60.00",
+                 "60.00", "Сума продажу", "250.00", "Знижка", "19.00", "До сплати", "231.00", "Köszönjük"});
   ASSERT_EQ(connector.lastParameters.size(), 1u);
   EXPECT_EQ(connector.lastParameters[0].value.AsInteger(), 4711);
 }
 
 TEST_P(ShippedTemplates, ReceiptAddsThePayment) {
-  ExpectInOrder(print("Sale.fr3"), {"Чек", "Борщ з пампушками", "До сплати", "231.00", "Тип оплати: Готівка",
-                                    "Оплата", "300.00", "Решта", "69.00"});
+  ExpectInOrder(print("Sale.fr3"), {"Чек", "Борщ з пампушками", "До сплати", "231.00", "Тип оплати: Готівка", "Оплата",
+                                    "300.00", "Решта", "69.00"});
 }
 
 INSTANTIATE_TEST_SUITE_P(PaperWidths, ShippedTemplates, reporttest::PaperWidths(), reporttest::PaperWidthName);

@@ -58,8 +58,9 @@ int Connect(int port) {
 // An installation folder with a copy of the program, its settings and log.
 class Installation {
  public:
-  Installation() : dir_(fs::temp_directory_path() / ("qx-start-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(counter_++))) {
+  Installation()
+      : dir_(fs::temp_directory_path() /
+             ("qx-start-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
     fs::create_directories(dir_);
     fs::copy_file(QX_TABLET, dir_ / "qx_tablet");
   }
@@ -206,8 +207,8 @@ TEST(ServerStart, LogsTheSixFrameworkFoldersAtEveryStart) {
     if (message.rfind(installation.Dir() + "cgi/", 0) == 0) folders.push_back(message);
   }
   const std::string cgi = installation.Dir() + "cgi/";
-  const std::vector<std::string> once = {cgi + "1579_ext/", cgi + "1579_touch/", cgi + "1579_unim/",
-                                         cgi + "1579_uni/", cgi};
+  const std::vector<std::string> once = {cgi + "1579_ext/", cgi + "1579_touch/", cgi + "1579_unim/", cgi + "1579_uni/",
+                                         cgi};
   ASSERT_EQ(folders.size(), 12u);
   for (int start = 0; start < 2; ++start)
     for (size_t i = 0; i < once.size(); ++i) EXPECT_EQ(folders[start * 6 + i], once[i]);
@@ -235,8 +236,8 @@ TEST(ServerStart, PortInUseGivesOneClearMessageAndFailure) {
 TEST(ServerStart, SessionsPerAddressFromTheSettingsWithARefusalInTheBrowsersLanguage) {
   Installation installation;
   const int port = FreePort();
-  installation.WriteFile("qx_tablet.ini", "[POS Setting]\nPort=" + std::to_string(port) +
-                                              "\n[Limits]\nSessionsPerAddress=1\n");
+  installation.WriteFile("qx_tablet.ini",
+                         "[POS Setting]\nPort=" + std::to_string(port) + "\n[Limits]\nSessionsPerAddress=1\n");
   installation.Start();
   ASSERT_TRUE(installation.WaitListening(port)) << installation.Stderr();
   EXPECT_NE(HttpGet(port, "/").find("<title>"), std::string::npos);

@@ -49,11 +49,11 @@ class ShiftReports : public ::testing::Test {
   }
 
   void SaveLine(int key, int item, int colour, const char* price, const char* quantity) {
-    database_.Exec("insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice, idcolor,"
-                   " quantityfactor, quantitybox, quantity, salepriceexpect, salepricedoc, isgo, xf_print) values (" +
-                   std::to_string(key) + ", 5001, " + std::to_string(key) + ", " + std::to_string(item) + ", 0, " +
-                   price + ", " + std::to_string(colour) + ", " + quantity + ", 1, " + quantity + ", " + price + ", " +
-                   price + ", -1, 1)");
+    database_.Exec(
+        "insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice, idcolor,"
+        " quantityfactor, quantitybox, quantity, salepriceexpect, salepricedoc, isgo, xf_print) values (" +
+        std::to_string(key) + ", 5001, " + std::to_string(key) + ", " + std::to_string(item) + ", 0, " + price + ", " +
+        std::to_string(colour) + ", " + quantity + ", 1, " + quantity + ", " + price + ", " + price + ", -1, 1)");
   }
 
   billtest::DemoDatabase database_;
@@ -78,10 +78,10 @@ TEST_F(ShiftReports, ShiftsOfADayWithTheirSums) {
 
 TEST_F(ShiftReports, TotalsOfAShift) {
   SaveLine(9101, 1014, 6, "35", "1");  // a colour without a name
-  EXPECT_EQ(Totals(-1), Sorted({"Андрій Мельник|Готівка|540.00|540", "Бар|Готівка|100.00|100",
-                                "Кухня|Готівка|475.00|475", "Синій|Готівка|65.00|65",
-                                "Статистика|К-сть чеків|1.00|1", "Статистика|Середній чек|540.00|540",
-                                "Червоний|Готівка|475.00|475", "null|Готівка|35.00|35"}));
+  EXPECT_EQ(Totals(-1),
+            Sorted({"Андрій Мельник|Готівка|540.00|540", "Бар|Готівка|100.00|100", "Кухня|Готівка|475.00|475",
+                    "Синій|Готівка|65.00|65", "Статистика|К-сть чеків|1.00|1", "Статистика|Середній чек|540.00|540",
+                    "Червоний|Готівка|475.00|475", "null|Готівка|35.00|35"}));
 }
 
 TEST_F(ShiftReports, TotalsInEachLanguage) {
@@ -94,7 +94,8 @@ TEST_F(ShiftReports, TotalsInEachLanguage) {
   Session(2);
   const auto hungarian = Totals(-1);
   EXPECT_EQ(std::count_if(hungarian.begin(), hungarian.end(),
-                          [](const std::string& r) { return r.rfind("Статистика|null|", 0) == 0; }), 2);
+                          [](const std::string& r) { return r.rfind("Статистика|null|", 0) == 0; }),
+            2);
   EXPECT_EQ(std::count(hungarian.begin(), hungarian.end(), "Piros|Készpénz|475.00|475"), 1);
   EXPECT_EQ(std::count(hungarian.begin(), hungarian.end(), "Kék|Készpénz|65.00|65"), 1);
 }
@@ -119,9 +120,10 @@ TEST_F(ShiftReports, ItemsSoldInADateRange) {
 
 TEST_F(ShiftReports, CancelledLinesInADateRange) {
   // Price 10 for a pack of 3, two taken: 10 / 3 is 3.33 first, then times 2.
-  database_.Exec("insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice,"
-                 " quantityfactor, quantitybox, quantity, salepriceexpect, salepricedoc, isgo, xf_print, xf_reason)"
-                 " values (9103, 5101, 9103, 1004, 0, 10, 2, 3, 0.667, 10, 10, 2, 2, 'Помилка')");
+  database_.Exec(
+      "insert into dealership03 (idkey, idinvoice03, idparent, idcommodity, idscheme, saleprice,"
+      " quantityfactor, quantitybox, quantity, salepriceexpect, salepricedoc, isgo, xf_print, xf_reason)"
+      " values (9103, 5101, 9103, 1004, 0, 10, 2, 3, 0.667, 10, 10, 2, 2, 'Помилка')");
   m_->SCanceledItems.ParamByName("iddatestart").SetValue(Day(-1));
   m_->SCanceledItems.ParamByName("iddateend").SetValue(Day(0));
   m_->SCanceledItems.Open();

@@ -75,7 +75,7 @@ class ItemSearchStatements : public testing::Test {
         "5004, 1, 3001, current_date + 1, 9, 4, 6, 1, '4820000007001'",  // not yet
         "5005, 2, 3001, current_date - 1, 7, 4, 6, 1, '4820000007001'",  // another depot
         "5006, 1, 3002, current_date - 2, 5, 4, 6, 0, null",
-        "5007, 1, 3002, current_date - 1, -5, 4, 6, 0, null",           // sums to nothing
+        "5007, 1, 3002, current_date - 1, -5, 4, 6, 0, null",  // sums to nothing
         "5008, 1, 3003, current_date + 1, 4, 4, 6, 0, null",
         "5009, 2, 3004, current_date - 1, 4, 4, 6, 0, null",
         "5010, 1, 3006, current_date - 1, 4, 4, 6, 0, null",
@@ -87,9 +87,9 @@ class ItemSearchStatements : public testing::Test {
                                  " costprice, saleprice, idcolor, barcode) values (") +
                      row + ")");
     const char* const barcodes[] = {
-        "6001, 3001, '4820000009999'", "6002, 3004, '4820000009999'", "6003, 3006, '4820000009999'",
+        "6001, 3001, '4820000009999'",  "6002, 3004, '4820000009999'", "6003, 3006, '4820000009999'",
         "6004, 99999, '4820000009999'",  // an item that is gone
-        "6005, 3003, '4820000009999'", "6006, 3003, '7001'",
+        "6005, 3003, '4820000009999'",  "6006, 3003, '7001'",
     };
     for (const char* row : barcodes)
       database->Exec(std::string("insert into commodity_barcode (idkey, idcommodity, barcode) values (") + row + ")");
@@ -137,21 +137,35 @@ class ItemSearchStatements : public testing::Test {
 DemoDatabase* ItemSearchStatements::database = nullptr;
 
 const char* const kTexts[] = {
-    "2900042012345",                   // weight barcode of the cheese (code 42)
-    "29abcdefghijk",                   // a weight barcode with an empty code
-    "29000420123456",                  // 14 characters: a plain number
-    "4820000007001",                   // a main barcode and another item's code
-    "4820000009999",                   // an extra barcode of several items, one gone, one of another class
-    "4820000000035",                   // a stock row's barcode only
-    "4820000000011",                   // demo main barcode
-    "4820000000097",                   // demo extra barcode
-    "48200001",                        // demo extra barcode of 8 digits
-    "7001",                            // a code and an extra barcode of another item
-    "7002", "7003", "7004", "7008",    // nothing in stock, not yet, another depot, no group
-    "101", "1022", "42",
-    "Вода", "вода", "ВОДА", "Кефір", "Крупа", "о",  // names, any case
-    "2,5%", "%", "_", "O'Brien", "x'); delete from commodity; --",
-    "",                                // every item
+    "2900042012345",   // weight barcode of the cheese (code 42)
+    "29abcdefghijk",   // a weight barcode with an empty code
+    "29000420123456",  // 14 characters: a plain number
+    "4820000007001",   // a main barcode and another item's code
+    "4820000009999",   // an extra barcode of several items, one gone, one of another class
+    "4820000000035",   // a stock row's barcode only
+    "4820000000011",   // demo main barcode
+    "4820000000097",   // demo extra barcode
+    "48200001",        // demo extra barcode of 8 digits
+    "7001",            // a code and an extra barcode of another item
+    "7002",
+    "7003",
+    "7004",
+    "7008",  // nothing in stock, not yet, another depot, no group
+    "101",
+    "1022",
+    "42",
+    "Вода",
+    "вода",
+    "ВОДА",
+    "Кефір",
+    "Крупа",
+    "о",  // names, any case
+    "2,5%",
+    "%",
+    "_",
+    "O'Brien",
+    "x'); delete from commodity; --",
+    "",  // every item
 };
 
 TEST_F(ItemSearchStatements, StockSearchListsTheSameRowsAsTheStockProcedure) {

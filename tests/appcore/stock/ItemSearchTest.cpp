@@ -30,15 +30,18 @@ class ItemSearch : public testing::Test {
     database = new DemoDatabase;
     // A second stock row of buckwheat in an unnamed colour, and an item
     // without code in stock.
-    database->Exec("insert into remainder_quick (idkey, idcompany, iddepot, idcommodity, iddate, quantity_rem,"
-                   " costprice, saleprice, idcolor, barcode) values (101, 1, 1, 2003, current_date - 1, 2, 52, 70, 7,"
-                   " '4820000000035')");
-    database->Exec("insert into commodity (idkey, idcommoditytree, idclass, code1, barcode, text, idmeasure,"
-                   " idcurrency, deliveryprice, saleprices) values (2100, 51, 0, null, '4829999999999', 'Сіль без коду',"
-                   " 'шт', 'UAH', 5, 8)");
-    database->Exec("insert into remainder_quick (idkey, idcompany, iddepot, idcommodity, iddate, quantity_rem,"
-                   " costprice, saleprice, idcolor, barcode) values (102, 1, 1, 2100, current_date - 1, 3, 5, 8, 1,"
-                   " '4829999999999')");
+    database->Exec(
+        "insert into remainder_quick (idkey, idcompany, iddepot, idcommodity, iddate, quantity_rem,"
+        " costprice, saleprice, idcolor, barcode) values (101, 1, 1, 2003, current_date - 1, 2, 52, 70, 7,"
+        " '4820000000035')");
+    database->Exec(
+        "insert into commodity (idkey, idcommoditytree, idclass, code1, barcode, text, idmeasure,"
+        " idcurrency, deliveryprice, saleprices) values (2100, 51, 0, null, '4829999999999', 'Сіль без коду',"
+        " 'шт', 'UAH', 5, 8)");
+    database->Exec(
+        "insert into remainder_quick (idkey, idcompany, iddepot, idcommodity, iddate, quantity_rem,"
+        " costprice, saleprice, idcolor, barcode) values (102, 1, 1, 2100, current_date - 1, 3, 5, 8, 1,"
+        " '4829999999999')");
   }
   static void TearDownTestSuite() {
     delete database;
@@ -88,18 +91,18 @@ struct Case {
 
 TEST_F(ItemSearch, TheShapeOfTheTextDecidesWhatIsFound) {
   const Case cases[] = {
-      {"2900042012345", kWithoutStock, {2007}},     // weight barcode: the cheese by its code 42
+      {"2900042012345", kWithoutStock, {2007}},  // weight barcode: the cheese by its code 42
       {"2900042012345", kStockOnly, {2007}},
-      {"4820000000011", kWithoutStock, {2001}},     // main barcode
-      {"4820000000097", kWithoutStock, {2001}},     // extra barcode
-      {"48200001", kStockOnly, {2004}},             // extra barcode of 8 digits
-      {"101", kWithoutStock, {2001}},               // item code
-      {"Кефір", kWithoutStock, {2008}},             // no stock in the depot: offered to a count only
+      {"4820000000011", kWithoutStock, {2001}},  // main barcode
+      {"4820000000097", kWithoutStock, {2001}},  // extra barcode
+      {"48200001", kStockOnly, {2004}},          // extra barcode of 8 digits
+      {"101", kWithoutStock, {2001}},            // item code
+      {"Кефір", kWithoutStock, {2008}},          // no stock in the depot: offered to a count only
       {"Кефір", kStockOnly, {}},
-      {"Крупа", kStockOnly, {2003, 2003}},          // once per stock row
-      {"2,5%", kWithoutStock, {2006}},              // digits and signs: the whole text in the name
-      {"%", kWithoutStock, {2006, 2008}},           // a percent sign is no wildcard: 2,5% and 1%
-      {"1022", kWithoutStock, {}},                  // a dish: another item class
+      {"Крупа", kStockOnly, {2003, 2003}},  // once per stock row
+      {"2,5%", kWithoutStock, {2006}},      // digits and signs: the whole text in the name
+      {"%", kWithoutStock, {2006, 2008}},   // a percent sign is no wildcard: 2,5% and 1%
+      {"1022", kWithoutStock, {}},          // a dish: another item class
       {"O'Brien", kWithoutStock, {}},
       {"x'); delete from commodity; --", kWithoutStock, {}},
       {"a:IDDepot @@EmptyRem@", kWithoutStock, {}},
@@ -177,9 +180,11 @@ TEST_F(ItemSearch, ReceiptSearchCountsTheStockOfEveryDepotOfTheCompany) {
 TEST_F(ItemSearch, ReceiptMeasureFactorIsOneUnlessPositive) {
   database->Exec("update commodity set ncol10 = -2 where idkey = 2003");
   database->Exec("update commodity set ncol10 = 0 where idkey = 2005");
-  const std::pair<const char*, const char*> cases[] = {
-      {"4820000000042", "6"}, {"4820000000011", "1"}, {"4820000000028", "1"},
-      {"4820000000035", "1"}, {"4820000000059", "1"}};
+  const std::pair<const char*, const char*> cases[] = {{"4820000000042", "6"},
+                                                       {"4820000000011", "1"},
+                                                       {"4820000000028", "1"},
+                                                       {"4820000000035", "1"},
+                                                       {"4820000000059", "1"}};
   for (const auto& [barcode, factor] : cases) {
     SCOPED_TRACE(barcode);
     db::DataSet& s = ReceiptSearch(barcode);

@@ -30,10 +30,11 @@ class Receipts : public testing::Test {
   // A receipt of today into the restaurant's depot, arranged with plain SQL.
   static void InsertReceipt(int key, const std::string& costAmount = "0", const std::string& taxAmount = "0",
                             int taxType = 0) {
-    database->Exec("insert into invoice01 (idkey, idparent, idcompany, iddate, idcurrency, rateamount, iddepot,"
-                   " idsupplier, costamount, taxamount, taxndstype, saleamount, idsave) values (" +
-                   std::to_string(key) + ", " + std::to_string(key) + ", 1, current_date, 'UAH', 1, 1, 2, " +
-                   costAmount + ", " + taxAmount + ", " + std::to_string(taxType) + ", 0, 0)");
+    database->Exec(
+        "insert into invoice01 (idkey, idparent, idcompany, iddate, idcurrency, rateamount, iddepot,"
+        " idsupplier, costamount, taxamount, taxndstype, saleamount, idsave) values (" +
+        std::to_string(key) + ", " + std::to_string(key) + ", 1, current_date, 'UAH', 1, 1, 2, " + costAmount + ", " +
+        taxAmount + ", " + std::to_string(taxType) + ", 0, 0)");
   }
 
   void OpenReceipt(int key) {
@@ -150,7 +151,8 @@ TEST_F(Receipts, LinesShowCostAsTaxAndTheStockOfTheDepot) {
 TEST_F(Receipts, SupplierListHoldsTheRealSuppliersByName) {
   ASSERT_TRUE(ReopenDataSetList({&m->Supplier}));
   std::vector<std::string> names;
-  for (m->Supplier.First(); !m->Supplier.Eof(); m->Supplier.Next()) names.push_back(m->Supplier.FieldByName("TEXT").AsString());
+  for (m->Supplier.First(); !m->Supplier.Eof(); m->Supplier.Next())
+    names.push_back(m->Supplier.FieldByName("TEXT").AsString());
   EXPECT_EQ(names, (std::vector<std::string>{"ПП \"Молочний край\"", "ТОВ \"Хлібодар\"", "ФОП Коваленко І. П."}));
 }
 

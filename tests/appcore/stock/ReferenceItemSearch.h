@@ -14,7 +14,8 @@ inline const char* const kItemColumns =
   A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.GROUPABC as GROUPABC1, A.GROUPXYZ as GROUPXYZ1,
   )";
 
-inline const std::string kReferenceInDepot = std::string("select ") + kItemColumns +
+inline const std::string kReferenceInDepot =
+    std::string("select ") + kItemColumns +
     R"(rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE, rem.PARAM1, rem.PARAM2,
   rem.QUANTITY, A.IDCLASS
 from COMMODITY A
@@ -23,7 +24,8 @@ left join DEPOT Dep on Dep.IDKEY = rem.IDDEPOT
 join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE @@CommodityType%@ @@SearchMacro%@ @@PriceFilter%@
   and @@sidclass%coalesce(a.idclass,0) in (0)@
 union all
-select )" + kItemColumns +
+select )" +
+    kItemColumns +
     R"(rem.DELIVERYPRICE, rem.SALEPRICES, cast(null as date), 0, rem.BARCODE, cast(null as varchar(50)),
   cast(null as numeric(18,3)), cast(1 as numeric(18,6)), A.IDCLASS
 from COMMODITY A

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::string kExtra = "exists(select p.idcommodity from COMMODITY_BARCODE p where p.idcommodity=a.idkey and p.barcode ";
+const std::string kExtra =
+    "exists(select p.idcommodity from COMMODITY_BARCODE p where p.idcommodity=a.idkey and p.barcode ";
 
 // The code, main barcode and extra barcode alternatives of a digit text.
 std::string ByNumber(const std::string& quoted) {

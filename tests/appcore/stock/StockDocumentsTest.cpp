@@ -35,12 +35,12 @@ void PrintTo(const DocType& type, std::ostream* os) { *os << type.name; }
 const DocType kTypes[] = {
     {"inventory", &TUniMainModule::Inventory, &TUniMainModule::InventoryData, &TUniMainModule::InvRec, "INVENTORY",
      "INVENTORYDATA", "IDINVENTORY", "QUANTITYINDEPOT", 6001, 6002},
-    {"writeoff", &TUniMainModule::Invoice04, &TUniMainModule::Dealership04Data, &TUniMainModule::Inv04Rec,
-     "INVOICE04", "DEALERSHIP04", "IDINVOICE04", "QUANTITY", 6101, 6102},
-    {"transfer", &TUniMainModule::Invoice05, &TUniMainModule::Dealership05Data, &TUniMainModule::Inv05Rec,
-     "INVOICE05", "DEALERSHIP05", "IDINVOICE05", "QUANTITY", 6201, 6202},
-    {"receipt", &TUniMainModule::Invoice01, &TUniMainModule::Dealership01Data, &TUniMainModule::Inv01Rec,
-     "INVOICE01", "DEALERSHIP01", "IDINVOICE01", "QUANTITY", 6301, 6302},
+    {"writeoff", &TUniMainModule::Invoice04, &TUniMainModule::Dealership04Data, &TUniMainModule::Inv04Rec, "INVOICE04",
+     "DEALERSHIP04", "IDINVOICE04", "QUANTITY", 6101, 6102},
+    {"transfer", &TUniMainModule::Invoice05, &TUniMainModule::Dealership05Data, &TUniMainModule::Inv05Rec, "INVOICE05",
+     "DEALERSHIP05", "IDINVOICE05", "QUANTITY", 6201, 6202},
+    {"receipt", &TUniMainModule::Invoice01, &TUniMainModule::Dealership01Data, &TUniMainModule::Inv01Rec, "INVOICE01",
+     "DEALERSHIP01", "IDINVOICE01", "QUANTITY", 6301, 6302},
 };
 
 class StockDocuments : public testing::TestWithParam<DocType> {
@@ -226,8 +226,8 @@ TEST_P(StockDocuments, EveryLineChangeStoresTheDocumentsSaleTotal) {
   Single().Delete();
   EXPECT_EQ(StoredTotal(document), rtl::Decimal::FromString("9.75"));
   EXPECT_EQ(Header().FieldByName("SALEAMOUNT").AsDecimal(), rtl::Decimal::FromString("9.75"));
-  EXPECT_EQ(database->Int("select count(*) from " + std::string(GetParam().lineTable) + " where idkey = " +
-                          std::to_string(first)),
+  EXPECT_EQ(database->Int("select count(*) from " + std::string(GetParam().lineTable) +
+                          " where idkey = " + std::to_string(first)),
             0);
 }
 
@@ -241,8 +241,9 @@ class StockLines : public testing::Test {
   static void SetUpTestSuite() {
     database = new DemoDatabase;
     // An item without code whose name has blanks and markup around it.
-    database->Exec("insert into commodity (idkey, idcommoditytree, idclass, code1, text, idmeasure, saleprices)"
-                   " values (2101, 51, 0, null, '  Сіль <йодована> ', 'шт', 8)");
+    database->Exec(
+        "insert into commodity (idkey, idcommoditytree, idclass, code1, text, idmeasure, saleprices)"
+        " values (2101, 51, 0, null, '  Сіль <йодована> ', 'шт', 8)");
   }
   static void TearDownTestSuite() {
     delete database;
@@ -263,7 +264,8 @@ class StockLines : public testing::Test {
 DemoDatabase* StockLines::database = nullptr;
 
 TEST_F(StockLines, HeadersShowTheirDepotsAndSupplier) {
-  for (db::DataSet* header : {&m->Inventory, &m->Invoice05, &m->Invoice01}) header->ParamByName("IDDate").SetValue(Today());
+  for (db::DataSet* header : {&m->Inventory, &m->Invoice05, &m->Invoice01})
+    header->ParamByName("IDDate").SetValue(Today());
   ASSERT_TRUE(ReopenDataSetList({&m->Inventory, &m->Invoice05, &m->Invoice01}));
   EXPECT_EQ(m->Inventory.FieldByName("DEPOTTEXT").AsString(), "Ресторан \"Калина\"");
   EXPECT_EQ(m->Invoice05.FieldByName("DEPOTTEXTOUT").AsString(), "Центральний склад");
@@ -275,10 +277,12 @@ TEST_F(StockLines, HeadersShowTheirDepotsAndSupplier) {
 }
 
 TEST_F(StockLines, InventoryAmountsUseTheCountedQuantity) {
-  database->Exec("insert into inventorydata (idkey, idinventory, idparent, idcommodity, idscheme, costprice, saleprice,"
-                 " quantity, quantityindepot) values (6010, 6001, 6010, 2005, 67, 32, 42, 20, null)");
-  database->Exec("insert into dealership04 (idkey, idinvoice04, idparent, idcommodity, idscheme, saleprice, quantity,"
-                 " isgo) values (6110, 6101, 6003, 2002, 67, 56, 9, 0)");
+  database->Exec(
+      "insert into inventorydata (idkey, idinventory, idparent, idcommodity, idscheme, costprice, saleprice,"
+      " quantity, quantityindepot) values (6010, 6001, 6010, 2005, 67, 32, 42, 20, null)");
+  database->Exec(
+      "insert into dealership04 (idkey, idinvoice04, idparent, idcommodity, idscheme, saleprice, quantity,"
+      " isgo) values (6110, 6101, 6003, 2002, 67, 56, 9, 0)");
   db::DataSet& lines = Open(m->InventoryData, 6001);
   ASSERT_TRUE(At(lines, 6002));
   EXPECT_EQ(lines.FieldByName("COSTAMOUNT").AsDecimal(), rtl::Decimal(684));  // 28.5 x 24 counted
@@ -294,10 +298,12 @@ TEST_F(StockLines, InventoryAmountsUseTheCountedQuantity) {
 }
 
 TEST_F(StockLines, OnlyTransferAmountsAreRoundedToTwoPlaces) {
-  database->Exec("insert into dealership05 (idkey, idinvoice05, idparent, idcommodity, idscheme, saleprice, quantity,"
-                 " salepricemove, costpricemove, isgo) values (6210, 6201, 6210, 2003, 67, 0.333, 3.5, 0.333, 0.111, 0)");
-  database->Exec("insert into dealership04 (idkey, idinvoice04, idparent, idcommodity, idscheme, saleprice, costprice,"
-                 " quantity, isgo) values (6111, 6101, 6111, 2003, 67, 0.333, 0.111, 3.5, 0)");
+  database->Exec(
+      "insert into dealership05 (idkey, idinvoice05, idparent, idcommodity, idscheme, saleprice, quantity,"
+      " salepricemove, costpricemove, isgo) values (6210, 6201, 6210, 2003, 67, 0.333, 3.5, 0.333, 0.111, 0)");
+  database->Exec(
+      "insert into dealership04 (idkey, idinvoice04, idparent, idcommodity, idscheme, saleprice, costprice,"
+      " quantity, isgo) values (6111, 6101, 6111, 2003, 67, 0.333, 0.111, 3.5, 0)");
   db::DataSet& moved = Open(m->Inv05Rec, 6210);
   EXPECT_EQ(moved.FieldByName("SALEAMOUNT").AsDecimal(), rtl::Decimal::FromString("1.17"));
   EXPECT_EQ(moved.FieldByName("COSTAMOUNT").AsDecimal(), rtl::Decimal::FromString("0.39"));
@@ -307,8 +313,9 @@ TEST_F(StockLines, OnlyTransferAmountsAreRoundedToTwoPlaces) {
 }
 
 TEST_F(StockLines, InventoryLineDialogShowsNameAndBarcodeInOneField) {
-  database->Exec("insert into inventorydata (idkey, idinventory, idparent, idcommodity, idscheme, quantity,"
-                 " quantityindepot, barcode) values (6011, 6001, 6011, 2007, 67, 1, 1, null)");
+  database->Exec(
+      "insert into inventorydata (idkey, idinventory, idparent, idcommodity, idscheme, quantity,"
+      " quantityindepot, barcode) values (6011, 6001, 6011, 2007, 67, 1, 1, null)");
   EXPECT_EQ(Open(m->InvRec, 6002).FieldByName("TEXT").AsString(), "Цукор білий 4820000000011");
   EXPECT_EQ(Open(m->InvRec, 6011).FieldByName("TEXT").AsString(), "Сир твердий ваговий ");
   EXPECT_EQ(Open(m->Inv04Rec, 6102).FieldByName("TEXT").AsString(), "Молоко 2,5% 0,9 л");
@@ -333,8 +340,9 @@ TEST_F(StockLines, DisplayCellsOfTheDocumentLists) {
   EXPECT_EQ(m->Dealership04Data.FieldByName("html_text").AsString(), "106 Молоко 2,5% 0,9 л 4820000000066");
 
   // A line without code starts with a blank; name and barcode are trimmed and shown as text.
-  database->Exec("insert into dealership05 (idkey, idinvoice05, idparent, idcommodity, idscheme, saleprice, quantity,"
-                 " salepricemove, isgo, barcode) values (6211, 6201, 6211, 2101, 67, 8, 0.125, 8, 0, ' 482 ')");
+  database->Exec(
+      "insert into dealership05 (idkey, idinvoice05, idparent, idcommodity, idscheme, saleprice, quantity,"
+      " salepricemove, isgo, barcode) values (6211, 6201, 6211, 2101, 67, 8, 0.125, 8, 0, ' 482 ')");
   db::DataSet& moved = Open(m->Dealership05Data, 6201);
   ASSERT_TRUE(At(moved, 6211));
   EXPECT_EQ(moved.FieldByName("html_Text").AsString(), " Сіль &lt;йодована&gt; 482");

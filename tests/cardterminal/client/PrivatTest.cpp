@@ -38,8 +38,7 @@ std::string Approved(const std::string& rrn, const std::string& pan = "444") {
 // what a test looks for there carries a tag of its own run.
 std::string Tag(const std::string& name) {
   static const std::string run =
-      std::to_string(::getpid()) + "-" +
-      std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+      std::to_string(::getpid()) + "-" + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
   return name + "-" + run;
 }
 
@@ -124,8 +123,8 @@ TEST_F(PrivatTest, HandshakeThenApprovedPurchase) {
 TEST_F(PrivatTest, PollsTheStatusUntilTheFinalAnswer) {
   Hello();
   sim.Script("getLastStatMsgCode",
-             {Reply{{termsim::StatusAnswer(9)}},
-              Reply{{termsim::ServiceAnswer("getLastResult", {{"LastResult", 2}})}}, Reply{{Approved("112")}}});
+             {Reply{{termsim::StatusAnswer(9)}}, Reply{{termsim::ServiceAnswer("getLastResult", {{"LastResult", 2}})}},
+              Reply{{Approved("112")}}});
   std::string value;
   EXPECT_TRUE(Pay(value));
   EXPECT_EQ(value.substr(0, 8), "RRN 112|");
@@ -216,31 +215,75 @@ const std::string kIdentified = termsim::IdentifyAnswer("PAX", "A930");
 INSTANTIATE_TEST_SUITE_P(
     Answers, PrivatErrorTest,
     ::testing::Values(
-        ErrorCase{"PingError", termsim::ErrorAnswer("PingDevice", "Термінал не готовий"), kIdentified, Approved("1"),
-                  {{"Hello Pos", "Термінал не готовий"}}, false, {"PingDevice"}},
-        ErrorCase{"PingErrorOfAnotherMethodCountsAsGood", termsim::ErrorAnswer("Other", "x"), kIdentified,
-                  Approved("1"), {}, true, Kinds({"Purchase"})},
-        ErrorCase{"IdentifyErrorGoesOn", termsim::PingAnswer(), termsim::ErrorAnswer("identify", "Невідомий"),
-                  Approved("1"), {{"Hello identify", "Невідомий"}}, true, Kinds({"Purchase"})},
-        ErrorCase{"PurchaseDeclined", termsim::PingAnswer(), kIdentified,
-                  termsim::ErrorAnswer("Purchase", "Відмова банку"), {{"Purchase ", "Відмова банку"}}, false,
+        ErrorCase{"PingError",
+                  termsim::ErrorAnswer("PingDevice", "Термінал не готовий"),
+                  kIdentified,
+                  Approved("1"),
+                  {{"Hello Pos", "Термінал не готовий"}},
+                  false,
+                  {"PingDevice"}},
+        ErrorCase{"PingErrorOfAnotherMethodCountsAsGood",
+                  termsim::ErrorAnswer("Other", "x"),
+                  kIdentified,
+                  Approved("1"),
+                  {},
+                  true,
                   Kinds({"Purchase"})},
-        ErrorCase{"PurchaseErrorTextOnly", termsim::PingAnswer(), kIdentified,
+        ErrorCase{"IdentifyErrorGoesOn",
+                  termsim::PingAnswer(),
+                  termsim::ErrorAnswer("identify", "Невідомий"),
+                  Approved("1"),
+                  {{"Hello identify", "Невідомий"}},
+                  true,
+                  Kinds({"Purchase"})},
+        ErrorCase{"PurchaseDeclined",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::ErrorAnswer("Purchase", "Відмова банку"),
+                  {{"Purchase ", "Відмова банку"}},
+                  false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"PurchaseErrorTextOnly",
+                  termsim::PingAnswer(),
+                  kIdentified,
                   termsim::Message({{"method", "purchase"}, {"error", false}, {"errorDescription", "Card expired"}}),
-                  {{"Purchase ", "Card expired"}}, false, Kinds({"Purchase"})},
-        ErrorCase{"PurchaseBlankErrorTextIsSuccess", termsim::PingAnswer(), kIdentified,
-                  termsim::Message({{"method", "Purchase"}, {"error", false}, {"errorDescription", "   "}}), {}, true,
+                  {{"Purchase ", "Card expired"}},
+                  false,
                   Kinds({"Purchase"})},
-        ErrorCase{"ServiceMessageError", termsim::PingAnswer(), kIdentified,
-                  termsim::ErrorAnswer("ServiceMessage", "Busy"), {{"Purchase ", "Busy"}}, false,
+        ErrorCase{"PurchaseBlankErrorTextIsSuccess",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::Message({{"method", "Purchase"}, {"error", false}, {"errorDescription", "   "}}),
+                  {},
+                  true,
                   Kinds({"Purchase"})},
-        ErrorCase{"LastResultEndsThePurchase", termsim::PingAnswer(), kIdentified,
-                  termsim::ServiceAnswer("getLastResult", {{"LastResult", 0}}), {}, false, Kinds({"Purchase"})},
-        ErrorCase{"LastResultNotANumberEndsIt", termsim::PingAnswer(), kIdentified,
-                  termsim::ServiceAnswer("getLastResult", {{"LastResult", "abc"}}), {}, false,
+        ErrorCase{"ServiceMessageError",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::ErrorAnswer("ServiceMessage", "Busy"),
+                  {{"Purchase ", "Busy"}},
+                  false,
                   Kinds({"Purchase"})},
-        ErrorCase{"OtherServiceMessageAsksTheStatus", termsim::PingAnswer(), kIdentified,
-                  termsim::ServiceAnswer("somethingNew"), {}, true,
+        ErrorCase{"LastResultEndsThePurchase",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::ServiceAnswer("getLastResult", {{"LastResult", 0}}),
+                  {},
+                  false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"LastResultNotANumberEndsIt",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::ServiceAnswer("getLastResult", {{"LastResult", "abc"}}),
+                  {},
+                  false,
+                  Kinds({"Purchase"})},
+        ErrorCase{"OtherServiceMessageAsksTheStatus",
+                  termsim::PingAnswer(),
+                  kIdentified,
+                  termsim::ServiceAnswer("somethingNew"),
+                  {},
+                  true,
                   Kinds({"Purchase", "getLastStatMsgCode"})}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
@@ -308,7 +351,8 @@ TEST_F(PrivatTest, LogLinesOfAPurchase) {
             std::string::npos);
   EXPECT_NE(log.find("\tGet Answer 0 {\"error\":false,\"errorDescription\":\"\",\"method\":\"Purchase\",\"params\":{"
                      "\"approvalCode\":\"222\",\"invoiceNumber\":\"333\",\"issuerName\":\"555\",\"merchant\":\"666\","
-                     "\"pan\":\"************1111\",\"rrn\":\"" + rrn + "\""),
+                     "\"pan\":\"************1111\",\"rrn\":\"" +
+                     rrn + "\""),
             std::string::npos);
   EXPECT_EQ(log.find("4111111111111111"), std::string::npos);
 }
@@ -340,8 +384,8 @@ TEST_F(PrivatTest, ControlCharactersAloneAreNoAnswer) {
   const std::string tail("\0\r\n", 3);
   const std::string status = termsim::StatusAnswer(9);
   const std::string bare = status.substr(0, status.size() - tail.size());
-  sim.Script("getLastStatMsgCode", {Reply{{bare, tail}, 0, 300}, Reply{{bare, std::string("\0", 1)}, 0, 300},
-                                    Reply{{Approved("119")}}});
+  sim.Script("getLastStatMsgCode",
+             {Reply{{bare, tail}, 0, 300}, Reply{{bare, std::string("\0", 1)}, 0, 300}, Reply{{Approved("119")}}});
   const std::streamoff from = LogSize();
   std::string value;
   ASSERT_TRUE(Pay(value));
@@ -383,8 +427,8 @@ TEST_F(PrivatTest, AnAnswerBeyondTheSizeLimitIsDroppedAndThePurchaseGoesOn) {
 TEST_F(PrivatTest, XReportWritesTheReceipt) {
   Hello();
   const std::string receipt = Tag("X REPORT");
-  sim.Script("Audit", {Reply{{termsim::Message(
-                          {{"method", "Audit"}, {"error", false}, {"params", {{"receipt", receipt}}}})}}});
+  sim.Script("Audit",
+             {Reply{{termsim::Message({{"method", "Audit"}, {"error", false}, {"params", {{"receipt", receipt}}}})}}});
   EXPECT_TRUE(privat._PosXReport(1, 5));
   EXPECT_EQ(sim.Kinds(), Kinds({"Audit"}));
   EXPECT_NE(sim.Requests().back().find("\"merchantId\":\"5\""), std::string::npos);

@@ -10,7 +10,8 @@ using namespace std::string_literals;
 
 inline const std::string kPing = "\0{\r\n  \"method\":\"PingDevice\",\r\n  \"step\":0\r\n}\0\r\n"s;
 inline const std::string kIdentify =
-    "{\r\n  \"method\":\"ServiceMessage\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"msgType\":\"identify\"\r\n  }\r\n}"
+    "{\r\n  \"method\":\"ServiceMessage\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"msgType\":\"identify\"\r\n  "
+    "}\r\n}"
     "\0\r\n"s;
 
 }  // namespace protocolbytes

@@ -32,12 +32,15 @@ TEST(RequestCheck, AcceptsTheProtocolsBytesOnly) {
        "{\r\n  \"method\":\"ServiceMessage\",\r\n  \"step\":0,\r\n  \"params\":{\r\n"
        "    \"msgType\":\"getLastStatMsgCode\"\r\n  }\r\n}\0\r\n"s,
        true},
-      {"report", "{\r\n  \"method\":\"Verify\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"merchantId\":\"12\"\r\n  }\r\n}\0\r\n"s,
+      {"report",
+       "{\r\n  \"method\":\"Verify\",\r\n  \"step\":0,\r\n  \"params\":{\r\n    \"merchantId\":\"12\"\r\n  }\r\n}\0\r\n"s,
        true},
       {"a NUL in front of another request", "\0"s + kPurchase, false},
       {"LF line breaks", Replaced(kPurchase, "\r\n  \"step\"", "\n  \"step\""), false},
-      {"members in another order", Replaced(kPurchase, "\"amount\":\"125.5\",\r\n    \"discount\":\"0\"",
-                                            "\"discount\":\"0\",\r\n    \"amount\":\"125.5\""), false},
+      {"members in another order",
+       Replaced(kPurchase, "\"amount\":\"125.5\",\r\n    \"discount\":\"0\"",
+                "\"discount\":\"0\",\r\n    \"amount\":\"125.5\""),
+       false},
       {"three blanks", Replaced(kPurchase, "\r\n    \"amount", "\r\n     \"amount"), false},
       {"a blank after the colon", Replaced(kPurchase, "\"step\":0", "\"step\": 0"), false},
       {"step as a string", Replaced(kPurchase, "\"step\":0", "\"step\":\"0\""), false},
@@ -53,7 +56,8 @@ TEST(RequestCheck, AcceptsTheProtocolsBytesOnly) {
 
 TEST(RequestCheck, KindIsTheMethodOrTheMessageType) {
   EXPECT_EQ(termsim::RequestKind(kPing), "PingDevice");
-  EXPECT_EQ(termsim::RequestKind("{\"method\":\"ServiceMessage\",\"params\":{\"msgType\":\"interrupt\"}}"), "interrupt");
+  EXPECT_EQ(termsim::RequestKind("{\"method\":\"ServiceMessage\",\"params\":{\"msgType\":\"interrupt\"}}"),
+            "interrupt");
   EXPECT_EQ(termsim::RequestKind("nothing"), "");
 }
 

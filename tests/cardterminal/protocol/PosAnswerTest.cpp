@@ -32,11 +32,10 @@ TEST(PosAnswer, BytesThatAreNotUtf8DoNotBlockTheAnswer) {
 }
 
 TEST(PosAnswer, MembersReadAsText) {
-  const json answer = json::parse(
-      R"({"s":"x","n":2,"f":1.5,"t":true,"no":false,"nil":null,"params":{"LastResult":2,"model":"A930"}})");
-  const std::pair<const char*, const char*> cases[] = {{"s", "x"},   {"n", "2"},     {"f", "1.5"},
-                                                       {"t", "True"}, {"no", "False"}, {"nil", ""},
-                                                       {"missing", ""}};
+  const json answer =
+      json::parse(R"({"s":"x","n":2,"f":1.5,"t":true,"no":false,"nil":null,"params":{"LastResult":2,"model":"A930"}})");
+  const std::pair<const char*, const char*> cases[] = {{"s", "x"},      {"n", "2"},  {"f", "1.5"},   {"t", "True"},
+                                                       {"no", "False"}, {"nil", ""}, {"missing", ""}};
   for (const auto& [key, text] : cases) EXPECT_EQ(PosValueText(answer, key), text) << key;
   EXPECT_EQ(PosParamText(answer, "LastResult"), "2");
   EXPECT_EQ(PosParamText(answer, "vendor"), "");
@@ -55,9 +54,14 @@ TEST(PosAnswer, ErrorFlagAndText) {
 }
 
 TEST(PosAnswer, BlankMeansBlanksAndControlCharactersOnly) {
-  const std::pair<std::string, bool> cases[] = {
-      {"", true}, {" \t\r\n", true}, {std::string("\0", 1), true}, {std::string("\0\r\n", 3), true},
-      {"\x01\x1f", true}, {" x ", false}, {"\x7f", false}, {"\xD0\x86", false}};
+  const std::pair<std::string, bool> cases[] = {{"", true},
+                                                {" \t\r\n", true},
+                                                {std::string("\0", 1), true},
+                                                {std::string("\0\r\n", 3), true},
+                                                {"\x01\x1f", true},
+                                                {" x ", false},
+                                                {"\x7f", false},
+                                                {"\xD0\x86", false}};
   for (const auto& [text, blank] : cases) EXPECT_EQ(rtl::IsBlank(text), blank) << testing::PrintToString(text);
 }
 
@@ -77,7 +81,8 @@ TEST(PosAnswer, ScannerAsksForOneParseWhenTheObjectCloses) {
   };
   for (const Case& c : cases) {
     PosAnswerScanner scanner;
-    for (std::size_t i = 0; i < c.chunks.size(); ++i) EXPECT_EQ(scanner.Feed(c.chunks[i]), c.due[i]) << c.name << " " << i;
+    for (std::size_t i = 0; i < c.chunks.size(); ++i)
+      EXPECT_EQ(scanner.Feed(c.chunks[i]), c.due[i]) << c.name << " " << i;
     scanner.Reset();
     EXPECT_EQ(scanner.Feed(c.chunks[0]), c.due[0]) << c.name << " after Reset";
   }

@@ -39,9 +39,8 @@ TEST(PosRequest, PurchaseCarriesItsValuesAsStrings) {
 }
 
 TEST(PosRequest, ReportsCarryTheMerchant) {
-  EXPECT_EQ(BuildMerchantRequest("Verify", 12),
-            Crlf({"{", "  \"method\":\"Verify\",", "  \"step\":0,", "  \"params\":{", "    \"merchantId\":\"12\"", "  }",
-                  "}"}));
+  EXPECT_EQ(BuildMerchantRequest("Verify", 12), Crlf({"{", "  \"method\":\"Verify\",", "  \"step\":0,",
+                                                      "  \"params\":{", "    \"merchantId\":\"12\"", "  }", "}"}));
 }
 
 TEST(PosRequest, NamesAreKnownWithoutRegardToCase) {
@@ -61,10 +60,18 @@ TEST(PosRequest, NamesAreKnownWithoutRegardToCase) {
 }
 
 TEST(PosRequest, AmountTextIsShortest) {
-  const std::pair<double, const char*> cases[] = {
-      {125.5, "125.5"},    {100, "100"},        {99.99, "99.99"},     {0, "0"},       {0.1 + 0.2, "0.3"},
-      {1234567.89, "1234567.89"}, {0.00001, "0.00001"}, {1.5e-7, "0.00000015"}, {-0.0, "0"}, {-2.5, "-2.5"},
-      {1e20, "100000000000000000000"}, {123456789012345678.0, "123456789012346000"}};
+  const std::pair<double, const char*> cases[] = {{125.5, "125.5"},
+                                                  {100, "100"},
+                                                  {99.99, "99.99"},
+                                                  {0, "0"},
+                                                  {0.1 + 0.2, "0.3"},
+                                                  {1234567.89, "1234567.89"},
+                                                  {0.00001, "0.00001"},
+                                                  {1.5e-7, "0.00000015"},
+                                                  {-0.0, "0"},
+                                                  {-2.5, "-2.5"},
+                                                  {1e20, "100000000000000000000"},
+                                                  {123456789012345678.0, "123456789012346000"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(PosAmountText(value), text) << value;
 }
 

@@ -24,8 +24,8 @@ TEST(DemoData, DemoUsersHoldTheirRights) {
   EXPECT_THAT(waiter, HasSubstr(kPrefix + "edititem\r"));
   EXPECT_THAT(waiter, testing::Not(HasSubstr(kPrefix + "NOTOWNERTABLE")));
   const std::string clerk = *users[2]["PRIVILAGELIST"];
-  for (const char* key : {"lmbresource.lmb_invoiceinv\r", "lmbresource.lmb_invoice01\r",
-                          "lmbresource.lmb_invoice05\r", "lmbresource.lmb_invoice04\r"})
+  for (const char* key : {"lmbresource.lmb_invoiceinv\r", "lmbresource.lmb_invoice01\r", "lmbresource.lmb_invoice05\r",
+                          "lmbresource.lmb_invoice04\r"})
     EXPECT_THAT(clerk, HasSubstr(key));
   EXPECT_THAT(clerk, testing::Not(HasSubstr(kWaiterRights)));
 }

@@ -10,7 +10,7 @@
 
 // A demo database built in a temporary folder for one test suite.
 class DemoDatabase {
-public:
+ public:
   explicit DemoDatabase(bool withDemoData = true);
 
   FirebirdSession& Session() { return *session_; }
@@ -20,7 +20,7 @@ public:
   using Record = std::map<std::string, FirebirdSession::Value>;
   std::vector<Record> Select(const std::string& sql);
 
-private:
+ private:
   TempFolder folder_;
   std::unique_ptr<FirebirdSession> session_;
 };

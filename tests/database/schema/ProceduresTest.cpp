@@ -12,9 +12,12 @@ namespace {
 using testing::ElementsAre;
 
 class Procedures : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() { db_ = new DemoDatabase(); }
-  static void TearDownTestSuite() { delete db_; db_ = nullptr; }
+  static void TearDownTestSuite() {
+    delete db_;
+    db_ = nullptr;
+  }
 
   static std::vector<std::string> GroupRows(DemoDatabase& db, int key, int mode) {
     std::vector<std::string> keys;
@@ -42,22 +45,17 @@ void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
 
 class GetAllChild : public Procedures, public testing::WithParamInterface<GroupCase> {};
 
-TEST_P(GetAllChild, YieldsTheGroupsOfItsMode) {
-  EXPECT_EQ(Groups(GetParam().key, GetParam().mode), GetParam().groups);
-}
+TEST_P(GetAllChild, YieldsTheGroupsOfItsMode) { EXPECT_EQ(Groups(GetParam().key, GetParam().mode), GetParam().groups); }
 
 const std::set<std::string> kAllGroups{"10", "11", "12", "13", "20", "21", "22", "30", "40", "50", "51", "52", "53"};
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, GetAllChild,
-    testing::Values(GroupCase{"LeafItself", 11, 0, {"11"}},
-                    GroupCase{"RootItselfOnly", 10, 0, {"10"}},
+    testing::Values(GroupCase{"LeafItself", 11, 0, {"11"}}, GroupCase{"RootItselfOnly", 10, 0, {"10"}},
                     GroupCase{"NoGroupForStartKey", -1, 0, {}},
                     GroupCase{"SubtreeOfRoot", 10, 1, {"10", "11", "12", "13"}},
-                    GroupCase{"SubtreeOfLeaf", 21, 1, {"21"}},
-                    GroupCase{"EveryGroupForSearch", 11, 2, kAllGroups},
-                    GroupCase{"LeafAndItsParents", 13, 3, {"10", "13"}},
-                    GroupCase{"RootAlone", 30, 3, {"30"}},
+                    GroupCase{"SubtreeOfLeaf", 21, 1, {"21"}}, GroupCase{"EveryGroupForSearch", 11, 2, kAllGroups},
+                    GroupCase{"LeafAndItsParents", 13, 3, {"10", "13"}}, GroupCase{"RootAlone", 30, 3, {"30"}},
                     GroupCase{"MissingGroupUpwards", 999, 3, {}}),
     [](const testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 
@@ -73,7 +71,8 @@ TEST_F(Procedures, GetAllChildStopsOnACycle) {
 
 TEST_F(Procedures, QuickRemainderSumsTheStockRowsUpToTheDate) {
   auto today = db_->Session().Query(
-      "select IDCOMMODITY, QUANTITY, IDDEPOT from SP_QUICK_REMAINDER(1, 67, current_date, null) where IDCOMMODITY = 2004");
+      "select IDCOMMODITY, QUANTITY, IDDEPOT from SP_QUICK_REMAINDER(1, 67, current_date, null) where IDCOMMODITY = "
+      "2004");
   ASSERT_EQ(today.size(), 1u);
   EXPECT_EQ(today[0][1], "42.000000");
   EXPECT_EQ(today[0][2], "1");
@@ -112,17 +111,15 @@ TEST_P(GetRateFull, ConvertsThroughTheBaseCurrency) {
   EXPECT_EQ(rows[0][3], GetParam().rate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Currencies, GetRateFull,
-    testing::Values(RateCase{"SameCurrency", "UAH", "UAH", "1.00000", "1.00000"},
-                    RateCase{"ForeignToBase", "USD", "UAH", "41.20000", "41.50000"},
-                    RateCase{"BaseToForeign", "UAH", "EUR", "0.02232", "0.02217"},
-                    RateCase{"ForeignToForeign", "EUR", "USD", "1.08738", "1.08675"}),
-    [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Currencies, GetRateFull,
+                         testing::Values(RateCase{"SameCurrency", "UAH", "UAH", "1.00000", "1.00000"},
+                                         RateCase{"ForeignToBase", "USD", "UAH", "41.20000", "41.50000"},
+                                         RateCase{"BaseToForeign", "UAH", "EUR", "0.02232", "0.02217"},
+                                         RateCase{"ForeignToForeign", "EUR", "USD", "1.08738", "1.08675"}),
+                         [](const testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Procedures, GetRateFullTakesTheRateValidOnTheDate) {
-  auto before = db_->Session().Query(
-      "select RATEAMOUNT from SP_GET_RATE_FULL('USD', 'UAH', current_date - 31, 1)");
+  auto before = db_->Session().Query("select RATEAMOUNT from SP_GET_RATE_FULL('USD', 'UAH', current_date - 31, 1)");
   EXPECT_EQ(before[0][0], "1.00000");  // no rate known yet: taken as the base
 }
 

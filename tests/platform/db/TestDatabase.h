@@ -12,16 +12,16 @@
 #include "platform/db/Transaction.h"
 
 class DbTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // Runs DDL or DML in its own committed transaction.
-    void Exec(const std::string& sql);
-    // A second connection to the same database file.
-    void Connect(db::Database& other) const;
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Runs DDL or DML in its own committed transaction.
+  void Exec(const std::string& sql);
+  // A second connection to the same database file.
+  void Connect(db::Database& other) const;
 
-    std::filesystem::path dir;
-    db::Database database;
-    db::Transaction read{&database};
-    db::Transaction write{&database};
+  std::filesystem::path dir;
+  db::Database database;
+  db::Transaction read{&database};
+  db::Transaction write{&database};
 };

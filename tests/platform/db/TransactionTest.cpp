@@ -5,105 +5,104 @@
 #include "TestDatabase.h"
 
 class TransactionTest : public DbTest {
-protected:
-    void SetUp() override {
-        DbTest::SetUp();
-        write.UseReadCommittedPreset();
-        Exec("create table T (ID integer not null primary key, NAME varchar(20))");
-        Exec("insert into T values (1, 'one')");
-    }
-    std::int64_t Count() { return db::ToInt64(db::QueryValue(database, read, "select count(*) from T")); }
-    void Insert(int id) {
-        db::Query q(&database, &write);
-        q.SetSQL("insert into T (ID) values (:id)");
-        q.ParamByName("id").SetAsInteger(id);
-        q.ExecQuery();
-    }
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    write.UseReadCommittedPreset();
+    Exec("create table T (ID integer not null primary key, NAME varchar(20))");
+    Exec("insert into T values (1, 'one')");
+  }
+  std::int64_t Count() { return db::ToInt64(db::QueryValue(database, read, "select count(*) from T")); }
+  void Insert(int id) {
+    db::Query q(&database, &write);
+    q.SetSQL("insert into T (ID) values (:id)");
+    q.ParamByName("id").SetAsInteger(id);
+    q.ExecQuery();
+  }
 };
 
 TEST_F(TransactionTest, ScopeCommitsWhenTheWorkSucceededAndRollsBackWhenAnExceptionPasses) {
-    struct Case {
-        bool fails;
-        std::int64_t rows;
-    };
-    std::int64_t expected = 1;
-    int id = 10;
-    for (const Case c : {Case{false, 1}, Case{true, 0}}) {
-        try {
-            db::TransactionScope unit(write);
-            EXPECT_TRUE(write.Active());
-            Insert(++id);
-            Insert(++id);
-            if (c.fails) throw std::runtime_error("work failed");
-            unit.Commit();
-        } catch (const std::runtime_error&) {
-        }
-        expected += 2 * c.rows;
-        EXPECT_FALSE(write.Active()) << c.fails;
-        EXPECT_EQ(Count(), expected) << c.fails;
-    }
+  struct Case {
+    bool fails;
+    std::int64_t rows;
+  };
+  std::int64_t expected = 1;
+  int id = 10;
+  for (const Case c : {Case{false, 1}, Case{true, 0}}) {
+    try {
+      db::TransactionScope unit(write);
+      EXPECT_TRUE(write.Active());
+      Insert(++id);
+      Insert(++id);
+      if (c.fails) throw std::runtime_error("work failed");
+      unit.Commit();
+    } catch (const std::runtime_error&) {}
+    expected += 2 * c.rows;
+    EXPECT_FALSE(write.Active()) << c.fails;
+    EXPECT_EQ(Count(), expected) << c.fails;
+  }
 }
 
 TEST_F(TransactionTest, ScopeLeftWithoutCommitRollsBack) {
-    {
-        db::TransactionScope unit(write);
-        Insert(2);
-    }
-    EXPECT_FALSE(write.Active());
-    EXPECT_EQ(Count(), 1);
+  {
+    db::TransactionScope unit(write);
+    Insert(2);
+  }
+  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(Count(), 1);
 }
 
 TEST_F(TransactionTest, FailingAutoCommitStatementEndsItsTransaction) {
-    db::Query q(&database, &write);
-    q.SetAutoCommit(true);
-    q.SetSQL("insert into T (ID) values (1)");  // duplicate key
-    EXPECT_THROW(q.ExecQuery(), db::Error);
-    EXPECT_FALSE(write.Active());
-    q.SetSQL("insert into T (ID) values (2)");
-    q.ExecQuery();
-    EXPECT_FALSE(write.Active());
-    EXPECT_EQ(Count(), 2);
+  db::Query q(&database, &write);
+  q.SetAutoCommit(true);
+  q.SetSQL("insert into T (ID) values (1)");  // duplicate key
+  EXPECT_THROW(q.ExecQuery(), db::Error);
+  EXPECT_FALSE(write.Active());
+  q.SetSQL("insert into T (ID) values (2)");
+  q.ExecQuery();
+  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(Count(), 2);
 }
 
 TEST_F(TransactionTest, FailingAutoCommitPostEndsItsTransactionAndKeepsTheRecordForCorrection) {
-    db::DataSet ds;
-    ds.SetName("T");
-    ds.SetDatabase(&database);
-    ds.SetTransaction(&read);
-    ds.SetUpdateTransaction(&write);
-    ds.SetAutoCommit(true);
-    ds.SetSelectSQL("select * from T order by ID");
-    ds.SetInsertSQL("insert into T (ID, NAME) values (:ID, :NAME)");
-    ds.SetDeleteSQL("delete from T where ID = :OLD_ID and NAME = 'boom' || (1 / 0)");
-    ds.Open();
-    ds.Append();
-    ds.FieldByName("ID").SetAsInteger(1);  // taken
-    EXPECT_THROW(ds.Post(), db::Error);
-    EXPECT_FALSE(write.Active());
-    EXPECT_EQ(ds.State(), db::DataSetState::Insert);
-    ds.FieldByName("ID").SetAsInteger(2);
-    ds.Post();
-    EXPECT_FALSE(write.Active());
+  db::DataSet ds;
+  ds.SetName("T");
+  ds.SetDatabase(&database);
+  ds.SetTransaction(&read);
+  ds.SetUpdateTransaction(&write);
+  ds.SetAutoCommit(true);
+  ds.SetSelectSQL("select * from T order by ID");
+  ds.SetInsertSQL("insert into T (ID, NAME) values (:ID, :NAME)");
+  ds.SetDeleteSQL("delete from T where ID = :OLD_ID and NAME = 'boom' || (1 / 0)");
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("ID").SetAsInteger(1);  // taken
+  EXPECT_THROW(ds.Post(), db::Error);
+  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(ds.State(), db::DataSetState::Insert);
+  ds.FieldByName("ID").SetAsInteger(2);
+  ds.Post();
+  EXPECT_FALSE(write.Active());
 
-    EXPECT_THROW(ds.Delete(), db::Error);
-    EXPECT_FALSE(write.Active());
-    EXPECT_EQ(Count(), 2);
+  EXPECT_THROW(ds.Delete(), db::Error);
+  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(Count(), 2);
 }
 
 // What OnBeforeStart opens (the bill lock's release) is closed by OnAfterEnd
 // however the transaction ends, also when it never started or its rollback
 // found no server.
 TEST_F(TransactionTest, AfterEndFollowsEveryBeforeStart) {
-    int opened = 0;
-    write.OnBeforeStart = [&](db::Transaction&) { ++opened; };
-    write.OnAfterEnd = [&](db::Transaction&, db::EndAction, bool) { --opened; };
+  int opened = 0;
+  write.OnBeforeStart = [&](db::Transaction&) { ++opened; };
+  write.OnAfterEnd = [&](db::Transaction&, db::EndAction, bool) { --opened; };
 
-    write.StartTransaction();
-    write.Commit();
-    EXPECT_EQ(opened, 0);
+  write.StartTransaction();
+  write.Commit();
+  EXPECT_EQ(opened, 0);
 
-    write.Params() = {"read", "read_committed", "consistency"};  // refused by the server
-    EXPECT_THROW(write.StartTransaction(), db::Error);
-    EXPECT_FALSE(write.Active());
-    EXPECT_EQ(opened, 0);
+  write.Params() = {"read", "read_committed", "consistency"};  // refused by the server
+  EXPECT_THROW(write.StartTransaction(), db::Error);
+  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(opened, 0);
 }

@@ -19,14 +19,13 @@ namespace {
 
 std::string memo(const std::string& name, const std::string& text, double top, const std::string& extra = "") {
   return "<TfrxMemoView Name=\"" + name + "\" Left=\"0\" Top=\"" + std::to_string(top) +
-         "\" Width=\"200\" Height=\"18\" Font.Height=\"-12\" Font.Name=\"Arial\" " + extra + " Text=\"" + text +
-         "\"/>";
+         "\" Width=\"200\" Height=\"18\" Font.Height=\"-12\" Font.Name=\"Arial\" " + extra + " Text=\"" + text + "\"/>";
 }
 
 std::string page(const std::string& bands, double widthMm = 80, const std::string& head = "") {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>" + head + "<TfrxReportPage Name=\"Page1\" PaperWidth=\"" +
-         std::to_string(widthMm) + "\" LeftMargin=\"2\" TopMargin=\"2\" BottomMargin=\"2\">" + bands +
-         "</TfrxReportPage></TfrxReport>";
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport>" + head +
+         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"" + std::to_string(widthMm) +
+         "\" LeftMargin=\"2\" TopMargin=\"2\" BottomMargin=\"2\">" + bands + "</TfrxReportPage></TfrxReport>";
 }
 
 std::string band(const std::string& kind, const std::string& name, double top, const std::string& body,
@@ -69,10 +68,10 @@ TEST(ReportTest, PrintsGroupsRowsAndTotalsWithCyrillicAndHungarianLetters) {
   r.BindDataSource(lines);
   r.LoadFromText(groupedBillTemplate());
   ASSERT_TRUE(r.Prepare()) << r.LastError();
-  ExpectInOrder(reporttest::PdfText(r), {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2",
-                               "2. Хліб житній x 1", "Разом подача: 100.50", "Подача № 2",
-                               "3. Gulyásleves tűzdelt őzzel x 1.5", "Разом подача: 120.25",
-                               "Összesen: 220.75", "Tételek: 3"});
+  ExpectInOrder(reporttest::PdfText(r),
+                {"Замовлення: їжа, ґанок, є", "Подача № 1", "1. Борщ український x 2", "2. Хліб житній x 1",
+                 "Разом подача: 100.50", "Подача № 2", "3. Gulyásleves tűzdelt őzzel x 1.5", "Разом подача: 120.25",
+                 "Összesen: 220.75", "Tételek: 3"});
   EXPECT_TRUE(lines.Eof()) << "the band walked the bound source";
 }
 
@@ -81,9 +80,9 @@ TEST(ReportTest, PageIsAsWideAsThePaperAndAsTallAsItsContent) {
   auto heightFor = [&](double widthMm) {
     Report r;
     r.BindDataSource(lines);
-    r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
-                             "DataSetName=\"Lines\""),
-                        widthMm));
+    r.LoadFromText(page(
+        band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0), "DataSetName=\"Lines\""),
+        widthMm));
     EXPECT_TRUE(r.Prepare()) << r.LastError();
     EXPECT_NEAR(r.PreparedPages().at(0).width, widthMm * 72 / 25.4, 0.01);
     return r.PreparedPages().at(0).height;
@@ -101,10 +100,11 @@ TEST(ReportTest, StretchedTextPushesTheRestDown) {
   auto heightFor = [&](bool stretch) {
     Report r;
     r.BindDataSource(note);
-    r.LoadFromText(page(band("TfrxReportTitle", "ReportTitle1", 10,
-                             memo("Note", "[Note.&quot;TEXT&quot;]", 0, stretch ? "StretchMode=\"smActualHeight\"" : "") +
-                                 memo("After", "кінець", 18),
-                             "Stretched=\"True\"")));
+    r.LoadFromText(
+        page(band("TfrxReportTitle", "ReportTitle1", 10,
+                  memo("Note", "[Note.&quot;TEXT&quot;]", 0, stretch ? "StretchMode=\"smActualHeight\"" : "") +
+                      memo("After", "кінець", 18),
+                  "Stretched=\"True\"")));
     EXPECT_TRUE(r.Prepare()) << r.LastError();
     const auto& p = r.PreparedPages().at(0);
     EXPECT_EQ(p.texts.back().text, "кінець");
@@ -198,8 +198,8 @@ TEST(ReportTest, TemplatesThatCannotBeReadThrowOnLoad) {
   const std::string cases[] = {
       "<TfrxReport><TfrxReportPage Name=\"Page1\">",  // cut short
       "not xml at all",
-      "<?xml version=\"1.0\"?><Workbook/>",            // some other document
-      "<TfrxReport/>",                                 // a report without a page
+      "<?xml version=\"1.0\"?><Workbook/>",  // some other document
+      "<TfrxReport/>",                       // a report without a page
   };
   for (const auto& xml : cases) {
     Report r;
@@ -244,8 +244,10 @@ class RecordingConnector : public report::QueryConnector {
 
 std::string queryTemplate() {
   return "<TfrxReport><TfrxDataPage Name=\"Data\">"
-         "<TfrxFIBQuery Name=\"Q\" UserName=\"Lines\" SQL.Text=\"select TEXT from DEALERSHIP03 where IDINVOICE03 = :IDKEY\">"
-         "<Parameters><item Name=\"IDKEY\" DataType=\"ftInteger\" Expression=\"GetTableFieldValue('Doctitle','IDKEY')\"/>"
+         "<TfrxFIBQuery Name=\"Q\" UserName=\"Lines\" SQL.Text=\"select TEXT from DEALERSHIP03 where IDINVOICE03 = "
+         ":IDKEY\">"
+         "<Parameters><item Name=\"IDKEY\" DataType=\"ftInteger\" "
+         "Expression=\"GetTableFieldValue('Doctitle','IDKEY')\"/>"
          "</Parameters></TfrxFIBQuery></TfrxDataPage>"
          "<TfrxReportPage Name=\"Page1\" PaperWidth=\"56\">" +
          band("TfrxMasterData", "MasterData1", 10, memo("T", "[Lines.&quot;TEXT&quot;]", 0), "DataSetName=\"Lines\"") +
@@ -288,9 +290,9 @@ TEST(ReportTest, RawQueuesGetAnEscPosRasterThatFitsThePrinterHead) {
     Report r;
     auto lines = billLines();
     r.BindDataSource(lines);
-    r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
-                             "DataSetName=\"Lines\""),
-                        widthMm));
+    r.LoadFromText(page(
+        band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0), "DataSetName=\"Lines\""),
+        widthMm));
     ASSERT_TRUE(r.Prepare());
     std::string bytes = r.ExportEscPos();
     int widthBytes = widthMm < 60 ? 48 : 72;  // 384 or 576 dots
@@ -357,8 +359,8 @@ TEST(ReportTest, ALongBillFitsOnTheThermalRaster) {
   for (int i = 0; i < 1500; ++i) lines.AddRow({Value("Еспресо подвійний № " + std::to_string(i + 1))});
   Report r;
   r.BindDataSource(lines);
-  r.LoadFromText(page(band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0),
-                           "DataSetName=\"Lines\"")));
+  r.LoadFromText(page(
+      band("TfrxMasterData", "MasterData1", 10, memo("Item", "[Lines.&quot;TEXT&quot;]", 0), "DataSetName=\"Lines\"")));
   ASSERT_TRUE(r.Prepare());
   auto bitmap = report::RenderRaster(r.PreparedPages(), 576);
   EXPECT_GT(bitmap.height, 32767);  // taller than one cairo image may be

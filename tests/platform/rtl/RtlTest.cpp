@@ -89,8 +89,7 @@ TEST(IniFile, ReadsLinesAsTheWindowsReaderDoesAndReportsTheRest) {
       {"an indented key after another key", "[s]\nA=1\n    B=2\n", "s", "B", "2", {}},
       {"a tab-indented key", "[s]\nA=1\n\tB = 3 \n", "s", "B", "3", {}},
       {"a long value is kept whole", "[s]\nColors=" + longValue + "\n", "s", "Colors", longValue, {}},
-      {"text after \" ;\" belongs to the value", "[s]\nPrinter=Kitchen ; bar\n", "s", "Printer",
-       "Kitchen ; bar", {}},
+      {"text after \" ;\" belongs to the value", "[s]\nPrinter=Kitchen ; bar\n", "s", "Printer", "Kitchen ; bar", {}},
       {"a comment line", "[s]\n; Printer=none\nPrinter=bar\n", "s", "Printer", "bar", {}},
       {"an indented comment line", "[s]\n   ;Printer=none\n", "s", "Printer", "default", {}},
       {"quotes around a value", "[s]\nName=\" kassa 1 \"\n", "s", "Name", " kassa 1 ", {}},
@@ -143,9 +142,18 @@ TEST(IniFile, TruthValuesAreWholeNumbers) {
 
 TEST(ParseWholeNumber, AcceptsOnlyDecimalWholeNumbers) {
   const std::vector<std::pair<std::string, std::optional<int>>> cases = {
-      {"0", 0},          {"9000", 9000},         {"-1", -1},           {"+5", 5},
-      {"", std::nullopt}, {"12x", std::nullopt},  {"1.5", std::nullopt}, {"0x10", std::nullopt},
-      {" 1", std::nullopt}, {"+-1", std::nullopt}, {"99999999999", std::nullopt}, {"letters", std::nullopt},
+      {"0", 0},
+      {"9000", 9000},
+      {"-1", -1},
+      {"+5", 5},
+      {"", std::nullopt},
+      {"12x", std::nullopt},
+      {"1.5", std::nullopt},
+      {"0x10", std::nullopt},
+      {" 1", std::nullopt},
+      {"+-1", std::nullopt},
+      {"99999999999", std::nullopt},
+      {"letters", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(rtl::ParseWholeNumber(text), expected) << text;
 }
@@ -164,7 +172,8 @@ TEST(FormatDateTime, SpecifiersAndSeparators) {
       {"d/m/yy", "5/3/26"},
       {"yyyy-mm-dd 'at' hh:nn", "2026-03-05 at 20:31"},
   };
-  for (const auto& [format, expected] : cases) EXPECT_EQ(rtl::FormatDateTime(format, moment, formats), expected) << format;
+  for (const auto& [format, expected] : cases)
+    EXPECT_EQ(rtl::FormatDateTime(format, moment, formats), expected) << format;
 
   formats.DateSeparator = '.';
   EXPECT_EQ(rtl::FormatDateTime("dd/MM/yyyy", moment, formats), "05.03.2026");
@@ -176,10 +185,7 @@ TEST(DateTime, SerialDaysAndBack) {
     rtl::DateTime moment;
     double serial;
   } cases[] = {
-      {{1899, 12, 30}, 0},
-      {{1970, 1, 1}, 25569},
-      {{2026, 12, 17, 12}, 46373.5},
-      {{2026, 12, 17, 18}, 46373.75},
+      {{1899, 12, 30}, 0},        {{1970, 1, 1}, 25569}, {{2026, 12, 17, 12}, 46373.5}, {{2026, 12, 17, 18}, 46373.75},
       {{1899, 12, 29, 6}, -0.75},  // before the zero date the fraction still counts from midnight
   };
   for (const auto& c : cases) {

@@ -13,8 +13,13 @@ TEST(Text, TrimTakesEveryControlCharacterAndSpace) {
       {"", ""},
       {" \t\r\n", ""},
       {std::string("\0\x01 a b\x1f\x20", 7), "a b"},
-      {"\x7f" "x" "\x7f", "\x7f" "x" "\x7f"},  // DEL is no blank
-      {"\xc2\xa0x", "\xc2\xa0x"},              // nor a no-break space
+      {"\x7f"
+       "x"
+       "\x7f",
+       "\x7f"
+       "x"
+       "\x7f"},                    // DEL is no blank
+      {"\xc2\xa0x", "\xc2\xa0x"},  // nor a no-break space
       {"  Ґалушки  ", "Ґалушки"},
   };
   for (const auto& c : cases) {

@@ -25,9 +25,7 @@ class TLogin : public webui::LoginForm {
     auto* ok = AddNamed<webui::Button>("LoginOk");
     ok->SetModalResult(webui::mrOk);
     auto* cookie = AddNamed<webui::Label>("Cookie");
-    OnShow = [cookie](webui::Control&) {
-      cookie->SetCaption(webui::CurrentMainModule()->Cookies().Value("_Lang"));
-    };
+    OnShow = [cookie](webui::Control&) { cookie->SetCaption(webui::CurrentMainModule()->Cookies().Value("_Lang")); };
   }
 };
 
@@ -221,8 +219,7 @@ TEST_F(ConnectionTest, OversizedMessageClosesTheConnectionNotTheSession) {
     id = ws.SessionId();
     ASSERT_TRUE(Batch(ws, "LoginOk"));
     ws.Send(std::string(4096, 'x'));
-    while (ws.Next()) {
-    }
+    while (ws.Next()) {}
     EXPECT_EQ(ws.Reason().code, boost::beast::websocket::close_code::too_big);
   }
   WsClient again(port_, JoinQuery(TabId(1), id));
@@ -252,8 +249,7 @@ TEST_F(ConnectionTest, RunReturnsZeroAfterQuitAndEndsEverySession) {
   WsClient ws(port_, JoinQuery(TabId(1)));
   ASSERT_TRUE(Batch(ws, "LoginOk"));
   WsClient(port_, JoinQuery(TabId(2))).SessionId();  // a session whose browser left
-  for (int i = 0; i < 100 && gModules < created + 2; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && gModules < created + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::thread quit([this] { server_.Quit(); });
   EXPECT_EQ(server_.Run(), 0);
   quit.join();

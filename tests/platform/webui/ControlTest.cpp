@@ -168,9 +168,17 @@ TEST_F(ControlTest, GridMarksHtmlColumnsByTheirFieldName) {
 namespace {
 
 TEST(DatePicker, TakesOnlyRealDates) {
-  struct Case { const char* text; bool ok; };
-  const Case cases[] = {{"2026-03-05", true}, {"2024-02-29", true}, {"2026-02-29", false},
-                        {"2026-13-01", false}, {"05/03/2026", false}, {"2026-03-05x", false}, {"", true}};
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {{"2026-03-05", true},
+                        {"2024-02-29", true},
+                        {"2026-02-29", false},
+                        {"2026-13-01", false},
+                        {"05/03/2026", false},
+                        {"2026-03-05x", false},
+                        {"", true}};
   for (const auto& c : cases) {
     webui::DatePicker d;
     nlohmann::json ev = {{"value", c.text}};

@@ -43,8 +43,7 @@ class DbDataAdapterTest : public ::testing::Test {
     items_.Close();
     try {
       database_.DropDatabase();
-    } catch (...) {
-    }
+    } catch (...) {}
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }

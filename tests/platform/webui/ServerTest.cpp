@@ -56,9 +56,12 @@ TEST_F(ServerTest, StartPageCarriesTitleAndStyle) {
 // over the WebSocket gets one, never a page or file request.
 TEST_F(ServerTest, PageAndFileRequestsStartNoSession) {
   const std::pair<http::verb, const char*> requests[] = {
-      {http::verb::get, "/"},           {http::verb::head, "/"},
-      {http::verb::get, "/index.html"}, {http::verb::head, "/index.html"},
-      {http::verb::get, "/unim/runtime.js"}, {http::verb::get, "/favicon.ico"},
+      {http::verb::get, "/"},
+      {http::verb::head, "/"},
+      {http::verb::get, "/index.html"},
+      {http::verb::head, "/index.html"},
+      {http::verb::get, "/unim/runtime.js"},
+      {http::verb::get, "/favicon.ico"},
   };
   for (const auto& [verb, target] : requests) {
     webuitest::HttpRequest(port_, verb, target);
@@ -71,7 +74,10 @@ TEST_F(ServerTest, PageAndFileRequestsStartNoSession) {
 }
 
 TEST_F(ServerTest, StaticFilesOnlyFromTheRoots) {
-  struct Case { const char* target; int status; };
+  struct Case {
+    const char* target;
+    int status;
+  };
   const Case cases[] = {
       {"/unim/runtime.js", 200},
       {"/unim/../../secret.txt", 404},
@@ -113,8 +119,8 @@ TEST_F(ServerTest, TheRuntimeComesUnderItsVersionAndIsKeptForGood) {
   const Case cases[] = {
       {base + "runtime.js", 200, "public, max-age=31536000, immutable"},
       {base + "lib/a.js", 200, "public, max-age=31536000, immutable"},
-      {"/unim/runtime.js", 200, "no-cache"},                    // unversioned: asked again every time
-      {"/unim/v-0123456789abcdef/runtime.js", 404, ""},        // another version is gone
+      {"/unim/runtime.js", 200, "no-cache"},             // unversioned: asked again every time
+      {"/unim/v-0123456789abcdef/runtime.js", 404, ""},  // another version is gone
       {base + "../../secret.txt", 404, ""},
   };
   for (const auto& c : cases) {

@@ -112,8 +112,6 @@ inline std::vector<nlohmann::json> OpenedBoxes(const std::vector<nlohmann::json>
   return boxes;
 }
 
-inline nlohmann::json Click(const std::string& id) {
-  return {{"t", "ev"}, {"id", id}, {"ev", "click"}};
-}
+inline nlohmann::json Click(const std::string& id) { return {{"t", "ev"}, {"id", id}, {"ev", "click"}}; }
 
 }  // namespace webuitest

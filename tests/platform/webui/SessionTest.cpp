@@ -184,7 +184,9 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line", "CancelBill", "Asking"}) ids_[name] = FindId(first, name);
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line",
+                      "CancelBill", "Asking"})
+      ids_[name] = FindId(first, name);
   }
   void TearDown() override {
     session_.reset();
@@ -226,8 +228,7 @@ TEST_F(SessionTest, ConfirmationCallbackRunsAfterTheHandlerReturned) {
   Send({{"t", "msg"}, {"id", box}, {"result", webui::mrYes}});
   ASSERT_TRUE(rec_.WaitLog("answered 6"));
   auto log = rec_.LogLines();
-  EXPECT_LT(std::find(log.begin(), log.end(), "handler returned"),
-            std::find(log.begin(), log.end(), "answered 6"));
+  EXPECT_LT(std::find(log.begin(), log.end(), "handler returned"), std::find(log.begin(), log.end(), "answered 6"));
 }
 
 TEST_F(SessionTest, WhileAMessageWaitsOnlyItsAnswerRuns) {
@@ -249,7 +250,7 @@ struct DoubleTap {
   const char* dialogButton;  // opens the modal form that holds the button, if any
   const char* button;
   int answer;
-  const char* done;          // logged once per accepted answer
+  const char* done;  // logged once per accepted answer
 };
 
 class DoubleTapTest : public SessionTest, public ::testing::WithParamInterface<DoubleTap> {};
@@ -282,7 +283,7 @@ TEST_P(DoubleTapTest, ASecondTapWhileABoxIsOpenIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, DoubleTapTest,
-    ::testing::Values(DoubleTap{"Line", "CancelLine", webui::mrOk, "line cancelled"},  // waits in a prompt
+    ::testing::Values(DoubleTap{"Line", "CancelLine", webui::mrOk, "line cancelled"},     // waits in a prompt
                       DoubleTap{nullptr, "CancelBill", webui::mrYes, "bill cancelled"}),  // a callback
     [](const auto& info) { return std::string(info.param.dialogButton ? "WaitingPrompt" : "Callback"); });
 
@@ -366,7 +367,10 @@ TEST_F(SessionTest, HandlerErrorBecomesAMessageAndTheSessionGoesOn) {
 }
 
 TEST_F(SessionTest, RefusalsLeaveTheSessionWorking) {
-  struct Case { std::string text; std::string reason; };
+  struct Case {
+    std::string text;
+    std::string reason;
+  };
   const Case cases[] = {
       {"not json", "malformed message"},
       {R"({"t":"ev","id":"c999999","ev":"click"})", "unknown control c999999"},
@@ -392,8 +396,7 @@ TEST_F(SessionTest, EventsPilingUpBehindABusyHandlerAreRefused) {
   for (int i = 0; i < 1010; ++i) Send({{"t", "resize"}, {"w", 400}, {"h", 800}});
   auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
   EXPECT_EQ(r.value("reason", ""), "too many events");
-  for (int i = 0; i < 500 && session_->Pending() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 500 && session_->Pending() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Send(Click(ids_["Same"]));
   EXPECT_TRUE(rec_.WaitLog("same instance"));
 }

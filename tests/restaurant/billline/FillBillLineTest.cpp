@@ -51,9 +51,9 @@ TEST_F(FillBillLineTest, QuantitiesAndPricesFromTheItem) {
     int item;
     const char *factor, *box, *price;
   } cases[] = {
-      {1004, "1", "1", "85"},        // a portion: the menu gives 1
-      {1010, "1000", "1000", "420"}, // weighed: the factor stays for the waiter to change
-      {1008, "1", "1", "80"},        // weighed with factor 0: 1
+      {1004, "1", "1", "85"},         // a portion: the menu gives 1
+      {1010, "1000", "1000", "420"},  // weighed: the factor stays for the waiter to change
+      {1008, "1", "1", "80"},         // weighed with factor 0: 1
   };
   for (const Case& c : cases) {
     db::DataSet& line = m().DocInside;

@@ -30,8 +30,8 @@ TEST(TableLook, StateFollowsAmountAndPreBill) {
 }
 
 TEST(TableLook, AmountIsPlainDecimalText) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"125.50", "125.5"}, {"125.00", "125"}, {"0.05", "0.05"}, {"1000", "1000"}, {"156.75", "156.75"}, {"-0.00", "0"}};
+  const std::pair<const char*, const char*> cases[] = {{"125.50", "125.5"}, {"125.00", "125"},    {"0.05", "0.05"},
+                                                       {"1000", "1000"},    {"156.75", "156.75"}, {"-0.00", "0"}};
   for (const auto& [amount, text] : cases) EXPECT_EQ(service::PlainAmount(Decimal::FromString(amount)), text) << amount;
   EXPECT_EQ(service::TableBadge(Decimal::FromString("215.00"), "Андрій Мельник"), "215 Андрій Мельник");
 }

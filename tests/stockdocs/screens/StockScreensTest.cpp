@@ -22,8 +22,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ShareWidthTest,
                                          ShareCase{410, 15, 62},                          // 61.5
                                          ShareCase{391, 50, 196},                         // 195.5
                                          ShareCase{393, 50, 196},                         // 196.5
-                                         ShareCase{1024, 25, 256}, ShareCase{1023, 20, 205},
-                                         ShareCase{0, 50, 0}));
+                                         ShareCase{1024, 25, 256}, ShareCase{1023, 20, 205}, ShareCase{0, 50, 0}));
 
 struct CheckCase {
   const char* name;
@@ -58,13 +57,19 @@ TEST(MissingHeaderEntry, TransferNeedsItsReceivingDepotAndReceiptItsSupplier) {
     std::string expected;
   };
   const Case cases[] = {
-      {dtTransfer, "IDDEPOTIN", "docnodepotin"},  {dtTransfer, "IDDEPOTOUT", ""},  {dtTransfer, nullptr, ""},
-      {dtReceipt, "IDSUPPLIER", "docnosupplier"}, {dtReceipt, "IDDEPOT", ""},      {dtReceipt, nullptr, ""},
-      {dtInventory, "IDDEPOT", ""},               {dtWriteOff, "IDDEPOT", ""},
+      {dtTransfer, "IDDEPOTIN", "docnodepotin"},
+      {dtTransfer, "IDDEPOTOUT", ""},
+      {dtTransfer, nullptr, ""},
+      {dtReceipt, "IDSUPPLIER", "docnosupplier"},
+      {dtReceipt, "IDDEPOT", ""},
+      {dtReceipt, nullptr, ""},
+      {dtInventory, "IDDEPOT", ""},
+      {dtWriteOff, "IDDEPOT", ""},
   };
   for (const Case& c : cases) {
     const auto isEmpty = [&c](const char* field) { return c.emptyField && std::string(field) == c.emptyField; };
-    EXPECT_EQ(MissingHeaderEntry(c.docType, isEmpty), c.expected) << c.docType << " " << (c.emptyField ? c.emptyField : "-");
+    EXPECT_EQ(MissingHeaderEntry(c.docType, isEmpty), c.expected)
+        << c.docType << " " << (c.emptyField ? c.emptyField : "-");
   }
 }
 

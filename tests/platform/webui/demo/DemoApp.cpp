@@ -180,9 +180,7 @@ class TMainForm : public webui::Form {
     Grid->AddColumn("html_PRICE", "Price", 90);
     Grid->SetGroupField("GROUPTEXT");
     Grid->SetGrouped(true);
-    Grid->OnClick = [this](webui::Control&) {
-      Result->SetCaption("row " + Demo()->items.CurrentText("NAME"));
-    };
+    Grid->OnClick = [this](webui::Control&) { Result->SetCaption("row " + Demo()->items.CurrentText("NAME")); };
     Menu = AddNamed<webui::BottomMenu>("Menu");
     Menu->AddItem("Close menu", 1);
     Menu->OnItemClick = [this](webui::BottomMenu&, const webui::MenuItem& item) {
@@ -192,16 +190,14 @@ class TMainForm : public webui::Form {
     OnTitleButtonClick = [this](webui::Form&, const webui::TitleButton&) { Menu->Show(); };
     OnShow = [this](webui::Control&) {
       Info->SetCaption("session " + std::to_string(Demo()->number));
-      Demo()->items.SetRows({{"Soup <b>", "<b>1.50</b>", "Kitchen"},
-                             {"Tea", "<i>0.80</i>", "Bar"},
-                             {"Coffee", "<i>1.20</i>", "Bar"}});
+      Demo()->items.SetRows(
+          {{"Soup <b>", "<b>1.50</b>", "Kitchen"}, {"Tea", "<i>0.80</i>", "Bar"}, {"Coffee", "<i>1.20</i>", "Bar"}});
       Grid->SetDataSource(&Demo()->items);
     };
   }
 
  private:
-  void AddButton(webui::Control* parent, const char* name, const char* caption,
-                 std::function<void()> click) {
+  void AddButton(webui::Control* parent, const char* name, const char* caption, std::function<void()> click) {
     auto* b = parent->AddNamed<webui::Button>(name);
     b->SetCaption(caption);
     b->SetFlex(1);
@@ -213,9 +209,8 @@ class TMainForm : public webui::Form {
     Result->SetCaption("modal " + std::to_string(result) + " " + ask->Note->Text());
   }
   void ConfirmClick() {
-    webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo, [this](int r) {
-      Result->SetCaption(r == webui::mrYes ? "answer yes" : "answer no");
-    });
+    webui::MessageDlg("Sure?", webui::MsgType::Confirmation, webui::mbYesNo,
+                      [this](int r) { Result->SetCaption(r == webui::mrYes ? "answer yes" : "answer no"); });
     Result->SetCaption("asked");
   }
   void PromptClick() {
