@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <utility>
 
 namespace db {
 
@@ -24,14 +23,6 @@ bool IsConnectionLost(const Error& e) {
   };
   return std::any_of(std::begin(kLost), std::end(kLost), [&e](std::intptr_t code) { return e.HasCode(code); });
 }
-
-namespace {
-thread_local bool connectionLostMark = false;
-}
-
-bool TakeConnectionLostMark() { return std::exchange(connectionLostMark, false); }
-
-void MarkConnectionLost() { connectionLostMark = true; }
 
 bool IsConnectionLost(const std::exception& e) {
   const auto* error = dynamic_cast<const Error*>(&e);

@@ -42,7 +42,5 @@ bool IsConnectionLost(const std::exception& e);
 // Whether this thread has met a lost connection since it last asked, also
 // where the caller handled the error itself. Asking clears the mark.
 bool TakeConnectionLostMark();
-// Marks a lost connection on this thread (the layer does it when it throws).
-void MarkConnectionLost();
 
 }  // namespace db

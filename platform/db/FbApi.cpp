@@ -1,7 +1,18 @@
 #include "platform/db/FbApi.h"
 
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace db {
+
+namespace {
+thread_local bool connectionLostMark = false;  // see TakeConnectionLostMark
+}
+
+bool TakeConnectionLostMark() { return std::exchange(connectionLostMark, false); }
+
+}  // namespace db
 
 namespace db::fb {
 
@@ -41,7 +52,7 @@ void Throw(Firebird::IStatus* status) {
   char text[2048] = {0};
   Util()->formatStatus(text, sizeof text - 1, status);
   Error error(text, std::move(codes));
-  if (IsConnectionLost(error)) MarkConnectionLost();
+  if (IsConnectionLost(error)) connectionLostMark = true;
   throw error;
 }
 

@@ -4,8 +4,6 @@
 
 namespace webui {
 
-namespace {
-
 const char* TextAlignName(TextAlign a) {
   switch (a) {
     case TextAlign::Center:
@@ -16,8 +14,6 @@ const char* TextAlignName(TextAlign a) {
       return "left";
   }
 }
-
-}  // namespace
 
 void Label::SetCaption(std::string v) {
   caption_ = std::move(v);

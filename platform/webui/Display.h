@@ -10,6 +10,8 @@
 namespace webui {
 
 enum class TextAlign { Left, Center, Right };
+// The name the browser runtime knows the alignment by.
+const char* TextAlignName(TextAlign a);
 
 class Label : public Control {
  public:

@@ -19,17 +19,6 @@ bool IsHtmlField(const std::string& field) {
   return head == "html_";
 }
 
-const char* AlignText(TextAlign a) {
-  switch (a) {
-    case TextAlign::Center:
-      return "center";
-    case TextAlign::Right:
-      return "right";
-    default:
-      return "left";
-  }
-}
-
 }  // namespace
 
 ListGrid::ListGrid() : Control("grid") {}
@@ -156,7 +145,7 @@ void ListGrid::Render(nlohmann::json& p, bool all) const {
     cols.push_back({{"field", c.field},
                     {"title", c.title},
                     {"width", c.width},
-                    {"align", AlignText(c.align)},
+                    {"align", TextAlignName(c.align)},
                     {"html", c.html},
                     {"visible", c.visible}});
   p["grouped"] = grouped_ && !groupField_.empty();
