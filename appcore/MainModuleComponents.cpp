@@ -120,6 +120,11 @@ void TUniMainModule::WireTransactions() {
     tr.UseReadCommittedPreset();
   };
   preset(TrRead, "TrRead", webdatabase);
+  // The reading transaction stays open while the session lives. Read-only, the
+  // engine counts it as committed from its start, so it does not hold back the
+  // garbage collection of the versions every post leaves behind (a bill's row
+  // would otherwise grow a version per tap, and so would the cost of each tap).
+  TrRead.Params() = {"read", "isc_tpb_nowait", "read_committed", "rec_version"};
   preset(TrWrite, "TrWrite", webdatabase);
   preset(DocTr, "DocTr", webdatabase);
   preset(LoginReadTr, "LoginReadTr", LoginDatabase);

@@ -269,7 +269,7 @@ class BareTap {
     for (const char* name : {"QUANTITYFACTOR", "QUANTITYBOX", "QUANTITY"}) insert_.ParamByName(name).SetAsInteger(1);
     for (const char* name : {"SALEPRICEDISCOUNT", "COSTPRICE", "QUANTITYBACK", "ISGO", "XF_PRINT", "IDSCHEME"})
       insert_.ParamByName(name).SetAsInteger(0);
-    if (lockTr_.Active()) lockTr_.Rollback();
+    if (lockTr_.Active()) lockTr_.Commit();
     Run(insert_);
     line_.ParamByName("old_idkey").SetAsInt64(key);
     Run(line_);

@@ -113,6 +113,29 @@ TEST_F(LockTest, WithLockingSwitchedOffNothingIsLocked) {
   database->Exec("update company set op16 = 1");
 }
 
+// A session that holds no bill keeps no transaction that the engine counts as
+// active: otherwise the versions every post leaves behind could not be
+// collected while it stays signed in, and every bill row would keep growing.
+TEST_F(LockTest, ASessionWithoutABillHoldsBackNoGarbageCollection) {
+  auto first = Session("2222");
+  ASSERT_TRUE(TryOpen(*first, 105, 2));
+  AddLine(*first, 1020);
+  const auto reading =
+      db::QueryValue(first->webdatabase, first->TrRead, "select current_transaction from rdb$database");
+  first->Doctitle.Close();  // leaving the order screen releases the bill
+  ASSERT_FALSE(first->LockTransaction.Active());
+  ASSERT_TRUE(first->TrRead.Active());
+
+  auto second = Session("5555");
+  db::Transaction probe(&second->webdatabase);
+  probe.UseReadCommittedPreset();
+  const auto oldestActive = db::QueryValue(second->webdatabase, probe,
+                                           "select mon$oldest_active from mon$transactions"
+                                           " where mon$transaction_id = current_transaction");
+  probe.Commit();
+  EXPECT_GT(db::ToInt64(oldestActive), db::ToInt64(reading));
+}
+
 TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
   constexpr int kSessions = 50;
   std::vector<std::unique_ptr<TUniMainModule>> modules;
