@@ -423,8 +423,9 @@ int main(int argc, char** argv) {
       auto module = bench::SignedInModule(database, kPassword);
       wrongTotals = static_cast<int>(db::ToInt64(db::QueryValue(
           module->webdatabase, module->TrRead,
-          "select count(*) from invoice03 i where i.saleamount is distinct from coalesce((select sum(d.salepricedoc"
-          " * d.quantity) from dealership03 d where d.idinvoice03 = i.idkey and d.isgo <> 2), 0)")));
+          // As the total statement sums: a bill without lines has no total.
+          "select count(*) from invoice03 i where i.saleamount is distinct from (select sum(d.salepricedoc"
+          " * d.quantity) from dealership03 d where d.idinvoice03 = i.idkey and d.isgo <> 2)")));
     }
 
     const auto range = [](const std::vector<double>& v, std::size_t from, std::size_t to) {
