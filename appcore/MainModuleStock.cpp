@@ -189,10 +189,17 @@ group by A.IDKEY, CT.TEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE, A.GROUPABC, A.G
 having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0)";
 
 // Catalogue items with their prices in the document's currency and their
-// stock in the company's depots. The items are narrowed before the rate
-// procedure is joined, which then runs for the hits only.
+// stock in the company's depots.
+//
+// The hits are found in one pass over the items (the search condition tested
+// first, the group checks only for what it lets through) and sorted on key,
+// name and group text alone; the whole item row, the rate procedure and the
+// stock sum are joined to the sorted hits. The engine sorts the outer side of
+// a left join before joining, so the sort never carries the item's wide rows;
+// the left join to the item by its key finds it for every hit, and the WHERE
+// drops one deleted since the pass.
 const char* const kItemsInCurrencySelect =
-    R"(select CT.TEXT as GROUPTEXT, A.IDKEY, A.IDKEY as IDCOMMODITY, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
+    R"(select H.GROUPTEXT, A.IDKEY, A.IDKEY as IDCOMMODITY, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
   A.CODE1, A.ZED, A.CODE2, A.BARCODE, A.TEXT, A.TEXTADD, A.PROPERTYTEXT, A.PROPERTYTEXTADD, A.IDMEASURE,
   A.IDMEASUREADD, A.IDCURRENCY, A.FACTOR, A.QUANTITYPLANE, A.DELIVERYPRICE, A.DELIVERYDISCOUNT,
   A.SALEPRICES, A.SALEPRICES1, A.SALEPRICES2, A.IDMADER,
@@ -216,13 +223,17 @@ const char* const kItemsInCurrencySelect =
   (select sum(r.QUANTITY_REM) from REMAINDER_QUICK r
     where r.IDCOMMODITY = A.IDKEY and r.IDCOMPANY = :IDCOMPANY and @@MacroDepotList%0=0@) as QUANTITY,
   Ref5.RATEAMOUNT, A.IDCLASS
-from @@SearchItems%COMMODITY A@
-join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
-  and not exists (select 1 from SP_GETALLCHILD(0, 1) g where g.IDCOMMODITYTREE = CT.IDKEY)
-  and @@CommodityType%0=0@ and @@sidclass%coalesce(a.idclass,0) in (0)@ @@SearchMacro%@
+from (select A.IDKEY, A.TEXT, CT.TEXT as GROUPTEXT
+  from @@SearchItems%COMMODITY A@
+  left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
+  where CT.IDKEY is not null @@SearchMacro%@
+    and not exists (select 1 from SP_GETALLCHILD(0, 1) g where g.IDCOMMODITYTREE = CT.IDKEY)
+    and @@CommodityType%0=0@ and @@sidclass%coalesce(a.idclass,0) in (0)@) H
+left join COMMODITY A on A.IDKEY = H.IDKEY
 left join SP_GET_RATE_FULL(A.IDCURRENCY, :IDCURRENCY, :IDDATE, :IDCOMPANY) Ref5 on 0=0
 left join SUPPLIER Sup on Sup.IDKEY = A.IDSUPPLIER
-order by A.TEXT)";
+where A.IDKEY is not null
+order by H.TEXT)";
 
 // The sum at sale prices of a document's lines, stored in its header.
 std::string SaleTotal(const std::string& header, const std::string& lines, const std::string& documentKey,

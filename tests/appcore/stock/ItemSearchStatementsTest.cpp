@@ -36,6 +36,13 @@ std::vector<std::string> Rows(db::DataSet& s) {
   return rows;
 }
 
+// The names in the order read.
+std::vector<std::string> Names(db::DataSet& s) {
+  std::vector<std::string> names;
+  for (s.First(); !s.Eof(); s.Next()) names.push_back(s.FieldByName("TEXT").AsString());
+  return names;
+}
+
 // Name, type, scale and size of every field read from the database.
 std::vector<std::string> Types(db::DataSet& s) {
   std::vector<std::string> types;
@@ -52,21 +59,29 @@ class ItemSearchStatements : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     database = new DemoDatabase;
+    // Groups below group 0, which the receipt search leaves out.
+    database->Exec("insert into commoditytree (idkey, idparent, text) values (60, 0, 'Архів')");
+    database->Exec("insert into commoditytree (idkey, idparent, text) values (61, 60, 'Архів старий')");
     const char* const items[] = {
-        // key, code, barcode, name, class, tree
-        "3001, '7001', '4820000007001', 'Вода тестова', 0, 51",
-        "3002, '7002', '4820000007002', 'Вода з нульовим залишком', 0, 51",
-        "3003, '7003', '4820000007003', 'Вода завтрашня', 0, 51",
-        "3004, '7004', '4820000007004', 'Вода з іншого складу', 0, 51",
-        "3005, '4820000007001', null, 'Код як штрихкод', 0, 51",
-        "3006, '7006', '4820000007006', 'Вода іншого класу', 1, 51",
-        "3007, null, null, 'Вода без кольору', null, 51",
-        "3008, '7008', '4820000007008', 'Вода без групи', 0, 9999",
+        // key, code, barcode, name, class, tree, currency
+        "3001, '7001', '4820000007001', 'Вода тестова', 0, 51, 'UAH'",
+        "3002, '7002', '4820000007002', 'Вода з нульовим залишком', 0, 51, 'UAH'",
+        "3003, '7003', '4820000007003', 'Вода завтрашня', 0, 51, 'UAH'",
+        "3004, '7004', '4820000007004', 'Вода з іншого складу', 0, 51, 'UAH'",
+        "3005, '4820000007001', null, 'Код як штрихкод', 0, 51, 'UAH'",
+        "3006, '7006', '4820000007006', 'Вода іншого класу', 1, 51, 'UAH'",
+        "3007, null, null, 'Вода без кольору', null, 51, 'UAH'",
+        "3008, '7008', '4820000007008', 'Вода без групи', 0, 9999, 'UAH'",
+        "3009, '7009', '4820000007009', 'Вода архівна', 0, 60, 'UAH'",
+        "3010, '7010', null, 'Вода архівна стара', 0, 61, 'UAH'",
+        "3011, '7011', null, 'Вода тестова', 0, 51, 'USD'",   // the same name as another
+        "3012, '7012', null, 'Вода в злотих', 0, 51, 'PLN'",  // a currency without rates
+        "3013, '7013', null, 'Вода без валюти', 0, 51, null",
     };
     for (const char* item : items)
       database->Exec(std::string("insert into commodity (idkey, code1, barcode, text, idclass, idcommoditytree,"
-                                 " idmeasure, idcurrency, deliveryprice, saleprices) values (") +
-                     item + ", 'шт', 'UAH', 5, 8)");
+                                 " idcurrency, idmeasure, deliveryprice, saleprices) values (") +
+                     item + ", 'шт', 5, 8)");
     const char* const stock[] = {
         // key, depot, item, date, quantity, cost, sale, colour, barcode
         "5001, 1, 3001, current_date - 3, 3, 4, 6, 1, '4820000007001'",
@@ -89,7 +104,7 @@ class ItemSearchStatements : public testing::Test {
     const char* const barcodes[] = {
         "6001, 3001, '4820000009999'",  "6002, 3004, '4820000009999'", "6003, 3006, '4820000009999'",
         "6004, 99999, '4820000009999'",  // an item that is gone
-        "6005, 3003, '4820000009999'",  "6006, 3003, '7001'",
+        "6005, 3003, '4820000009999'",  "6006, 3003, '7001'",          "6007, 3009, '4820000009999'",
     };
     for (const char* row : barcodes)
       database->Exec(std::string("insert into commodity_barcode (idkey, idcommodity, barcode) values (") + row + ")");
@@ -151,6 +166,11 @@ const char* const kTexts[] = {
     "7003",
     "7004",
     "7008",  // nothing in stock, not yet, another depot, no group
+    "7009",
+    "4820000007009",
+    "7011",
+    "7012",
+    "7013",  // a group below group 0, another currency, one without rates, none
     "101",
     "1022",
     "42",
@@ -187,6 +207,7 @@ TEST_F(ItemSearchStatements, ReceiptSearchListsTheSameRows) {
     GiveReceipt(inCurrency, text, false);
     GiveReceipt(m->ItemsSearch_Inv01, text, true);
     EXPECT_EQ(Rows(m->ItemsSearch_Inv01), Rows(inCurrency));
+    EXPECT_EQ(Names(m->ItemsSearch_Inv01), Names(inCurrency));  // sorted by name
   }
   EXPECT_EQ(Types(m->ItemsSearch_Inv01), Types(inCurrency));
 }
