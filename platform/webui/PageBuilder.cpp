@@ -23,6 +23,13 @@ std::string ScriptJson(const nlohmann::json& j) {
   return out;
 }
 
+// Script text goes into <script>: keep it from closing the element ("<\/" is
+// "</" in a string, a template or a regular expression).
+std::string ScriptText(std::string text) {
+  for (std::size_t p = 0; (p = text.find("</", p)) != std::string::npos; p += 3) text.replace(p, 2, "<\\/");
+  return text;
+}
+
 // Style rules go into <style>: keep them from closing it.
 std::string StyleText(const std::vector<std::string>& rules) {
   std::string css;
@@ -70,18 +77,15 @@ std::string BuildPage(const ServerModule& s, const RuntimeFiles& runtime) {
     for (const std::string& module : runtime.modules)
       preload += "<link rel=\"modulepreload\" href=\"" + base + rtl::HtmlEscape(module) + "\">\n";
   const std::string entry = runtime.modules.empty() ? "runtime.js" : runtime.modules.front();
-  return Head(s) + "<link rel=\"stylesheet\" href=\"" + base +
-         "ionic/ionic.bundle.css\">\n"
-         "<link rel=\"stylesheet\" href=\"" +
-         base +
-         "runtime.css\">\n"
-         "<style>\n" +
-         StyleText(s.CustomCSS) + "</style>\n" + preload + "<script>window.WEBUI = " + ScriptJson(start) +
-         ";</script>\n"
-         "<script type=\"module\" src=\"" +
-         base + rtl::HtmlEscape(entry) +
-         "\"></script>\n"
-         "</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
+  // The connection starts while the runtime loads (see client/boot.js).
+  const std::string boot = runtime.boot.empty() ? "" : "<script>\n" + ScriptText(runtime.boot) + "</script>\n";
+  // The inline scripts stand before the style sheets, which would hold them
+  // (and with them the parser) until loaded.
+  return Head(s) + "<script>window.WEBUI = " + ScriptJson(start) + ";</script>\n" + boot +
+         "<link rel=\"stylesheet\" href=\"" + base + "ionic/ionic.bundle.css\">\n" +
+         "<link rel=\"stylesheet\" href=\"" + base + "runtime.css\">\n" + "<style>\n" + StyleText(s.CustomCSS) +
+         "</style>\n" + preload + "<script type=\"module\" src=\"" + base + rtl::HtmlEscape(entry) +
+         "\"></script>\n</head>\n<body>\n<div id=\"wu-loading\" class=\"wu-loading\">" +
          rtl::HtmlEscape(s.ServerMessages.loadingMessage) + "</div>\n</body>\n</html>\n";
 }
 

@@ -84,6 +84,7 @@ void Bind(std::shared_ptr<Session> session, const std::shared_ptr<WsConnection>&
 
 constexpr const char* kRuntimePrefix = "/unim/";
 constexpr const char* kRuntimeBundle = "runtime.bundle.js";
+constexpr const char* kRuntimeBoot = "boot.js";
 
 StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runtime) {
   StaticFiles files;
@@ -96,7 +97,8 @@ StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runti
 }
 
 RuntimeFiles MobileRuntime(const ServerModule& server) {
-  RuntimeFiles runtime = DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js", kRuntimeBundle);
+  RuntimeFiles runtime =
+      DescribeRuntime(server.UniMobileRoot, kRuntimePrefix, "runtime.js", kRuntimeBundle, kRuntimeBoot);
   // The screens still work from the separate modules, only the first page
   // of a browser takes longer to come up.
   if (!runtime.fingerprint.empty() && !runtime.bundled)

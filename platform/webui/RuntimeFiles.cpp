@@ -102,7 +102,7 @@ std::string VersionedPrefix(const std::string& urlPrefix, const std::string& fin
 }
 
 RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPrefix, const std::string& entry,
-                             const std::string& bundle) {
+                             const std::string& bundle, const std::string& boot) {
   RuntimeFiles runtime;
   runtime.fingerprint = FolderFingerprint(folder);
   runtime.base = VersionedPrefix(urlPrefix, runtime.fingerprint);
@@ -112,6 +112,7 @@ RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPr
   }
   const fs::path root = fs::path(folder).lexically_normal();
   std::error_code ec;
+  if (!boot.empty() && fs::is_regular_file(root / boot, ec)) runtime.boot = ReadFile(root / boot);
   if (fs::is_regular_file(root / bundle, ec)) {
     runtime.modules.push_back(bundle);
     runtime.bundled = true;

@@ -19,12 +19,16 @@ struct RuntimeFiles {
   // bundle alone, or the entry module and every module it imports.
   std::vector<std::string> modules;
   bool bundled = false;
+  // A classic script the page runs inline before the modules (empty: none):
+  // it opens the connection while the runtime still loads.
+  std::string boot;
 };
 
 // Describes the runtime in `folder` (ending with "/") served at `urlPrefix`:
-// the module `bundle` when the folder holds it, else the modules from `entry` on.
+// the module `bundle` when the folder holds it, else the modules from `entry`
+// on; `boot` names the inline script's file.
 RuntimeFiles DescribeRuntime(const std::string& folder, const std::string& urlPrefix, const std::string& entry,
-                             const std::string& bundle);
+                             const std::string& bundle, const std::string& boot = "");
 
 // A fingerprint of every file under the folder: names and contents.
 std::string FolderFingerprint(const std::string& folder);

@@ -66,6 +66,42 @@ for (const [name, viewport] of [['phone', phone], ['tablet', tablet]]) {
   });
 }
 
+// The page opens its socket before the runtime is in; the runtime takes it
+// over with what it brought meanwhile, or asks for the session again when
+// it was lost meanwhile.
+for (const { name, lost, sockets } of [
+  { name: 'takes over the connection the page opened', lost: false, sockets: 1 },
+  { name: 'asks again for the session whose connection was lost before it came', lost: true, sockets: 2 },
+]) {
+  test(`a runtime that comes after the first form ${name}`, { timeout: 60000 }, async () => {
+    let formSent;
+    const formArrived = new Promise((resolve) => (formSent = resolve));
+    let opened = 0;
+    const prepare = async (context) => {
+      await context.routeWebSocket(/\/ws/, (ws) => {
+        opened++;
+        const server = ws.connectToServer();
+        server.onMessage((message) => {
+          ws.send(message);
+          if (String(message).includes('"create"')) formSent(ws);
+        });
+      });
+      // The runtime's module comes only once the first form has arrived.
+      await context.route(/\/unim\/v-\w+\/runtime(\.bundle)?\.js$/, async (route) => {
+        const ws = await formArrived;
+        if (lost) await ws.close();
+        await route.continue();
+      });
+    };
+    const page = await openPage(browser, app.url, phone, { prepare });
+    await until(() => opened === sockets, 'connections the page opened');
+    await page.waitForSelector('.wu-overlay[hidden]', { state: 'attached', timeout: 10000 });
+    await login(page);
+    assert.equal(opened, sockets, 'connections the page opened');
+    await page.context().close();
+  });
+}
+
 test('a modal dialog returns its result to the waiting handler', { timeout: 60000 }, async () => {
   const page = await openPage(browser, app.url, phone);
   await login(page);

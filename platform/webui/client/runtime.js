@@ -4,10 +4,12 @@
 // reconnects after a lost connection (the server then resends the whole
 // screen). A reload of the tab rejoins the tab's live session. It holds no
 // business logic.
+import './boot.js';
 import './ionic.js';
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
 import { showBox, closeBox, closeAllBoxes, anyBoxOpen } from './boxes.js';
 
+const boot = window.webuiBoot;
 const start = window.WEBUI || {};
 const texts = start.messages || {};
 const recovery = start.recovery || {};
@@ -46,11 +48,10 @@ function init() {
   document.body.appendChild(tapMask);
   document.body.appendChild(overlay);
   applyDisplay(state.display);
-  const saved = takeSavedSession();
-  state.session = saved.session;
-  state.tab = saved.tab || randomId();
+  state.session = boot.session;
+  state.tab = boot.tab;
   window.addEventListener('pagehide', saveSession);
-  document.addEventListener('visibilitychange', () => (document.hidden ? saveSession() : takeSavedSession()));
+  document.addEventListener('visibilitychange', () => (document.hidden ? saveSession() : boot.takeSaved()));
   connect();
   window.addEventListener('resize', debounce(sendSize, 150));
   window.addEventListener('keydown', switchedOffKey, true);
@@ -79,54 +80,16 @@ function typing(el) {
 
 // --- connection ---------------------------------------------------------------
 
-// The session and the tab's id stay in sessionStorage only while the page is
-// hidden or unloading: a reload (or a phone that drops the hidden page)
-// finds them, while a copy of a visible tab gets none and so a session of
-// its own instead of taking this one.
-const savedKey = 'webui.session';
-
-function takeSavedSession() {
-  let saved = null;
-  try {
-    saved = JSON.parse(sessionStorage.getItem(savedKey) || 'null');
-    sessionStorage.removeItem(savedKey);
-  } catch {
-    saved = null;
-  }
-  const id = (v) => (typeof v === 'string' && /^[0-9a-f]{32}$/.test(v) ? v : '');
-  return { session: id(saved?.session), tab: id(saved?.tab) };
-}
-
 function saveSession() {
-  try {
-    if (state.session && !state.ended) sessionStorage.setItem(savedKey, JSON.stringify({ session: state.session, tab: state.tab }));
-    else sessionStorage.removeItem(savedKey);
-  } catch {
-    // no storage (private mode): a reload starts a new session
-  }
+  boot.save(state.ended ? '' : state.session, state.tab);
 }
 
-function randomId() {
-  const bytes = crypto.getRandomValues(new Uint8Array(16));
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-// A page that starts asks for its tab's session (a new one when that is
-// gone); a page that lost its connection asks for its session back and
-// learns why when it is gone.
-function socketUrl() {
-  const proto = location.protocol === 'https:' ? 'wss:' : 'ws:';
-  const query = new URLSearchParams({ session: state.session, tab: state.tab });
-  if (state.instance) {
-    query.set('resume', '1');
-    query.set('instance', state.instance);
-  }
-  return `${proto}//${location.host}/ws?${query}`;
-}
-
+// The first connection is the socket the page opened at its start, with
+// what it has brought meanwhile; a lost connection is asked for again here.
 function connect() {
   if (state.ended) return;
-  const ws = new WebSocket(socketUrl());
+  const early = boot.takeSocket();
+  const ws = early ? early.socket : new WebSocket(boot.socketUrl(state.session, state.tab, state.instance));
   state.socket = ws;
   ws.onopen = () => {
     state.connected = true;
@@ -145,6 +108,12 @@ function connect() {
     clearTimeout(state.retryTimer);
     state.retryTimer = setTimeout(connect, 1000);
   };
+  if (!early) return;
+  // Its events so far, in their order: the opening (not of one already
+  // lost), the messages, the end.
+  if (early.opened && !early.closed) ws.onopen();
+  for (const text of early.received) receive(text);
+  if (early.closed) ws.onclose();
 }
 
 export function send(message) {

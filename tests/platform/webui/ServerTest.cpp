@@ -39,6 +39,16 @@ class ServerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
+  // Starts another server on the same runtime folder (which it describes at
+  // its start) and returns its port.
+  int StartAnother(webui::ServerModule& other) {
+    other.Port = 0;
+    other.BindAddress = "127.0.0.1";
+    other.UniMobileRoot = server_.UniMobileRoot;
+    other.Start();
+    return other.BoundPort();
+  }
+
   fs::path root_;
   webui::ServerModule server_;
   int port_ = 0;
@@ -135,20 +145,29 @@ TEST_F(ServerTest, TheRuntimeComesUnderItsVersionAndIsKeptForGood) {
 TEST_F(ServerTest, ABundledRuntimeIsTheOneModuleOfThePage) {
   std::ofstream(root_ / "cgi" / "1579_unim" / "runtime.bundle.js") << "export{};";
   webui::ServerModule bundled;
-  bundled.Port = 0;
-  bundled.BindAddress = "127.0.0.1";
-  bundled.UniMobileRoot = server_.UniMobileRoot;
-  bundled.Start();
-  const std::string page = HttpGet(bundled.BoundPort(), "/").body;
+  const int port = StartAnother(bundled);
+  const std::string page = HttpGet(port, "/").body;
   const std::string head = "<script type=\"module\" src=\"";
   const auto p = page.find(head);
   ASSERT_NE(p, std::string::npos) << page;
   const std::string src = page.substr(p + head.size(), page.find('"', p + head.size()) - p - head.size());
   EXPECT_TRUE(src.starts_with("/unim/v-") && src.ends_with("/runtime.bundle.js")) << src;
   EXPECT_EQ(page.find("modulepreload"), std::string::npos) << page;
-  const auto r = HttpGet(bundled.BoundPort(), src);
+  const auto r = HttpGet(port, src);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.cacheControl, "public, max-age=31536000, immutable");
+}
+
+// The runtime's connection starts inline, ahead of the style sheets that
+// would hold it until they are loaded; its text cannot end the element.
+TEST_F(ServerTest, TheConnectionStartsInlineBeforeTheStyleSheets) {
+  std::ofstream(root_ / "cgi" / "1579_unim" / "boot.js") << "var s = '</script><b>';";
+  webui::ServerModule booted;
+  const std::string page = HttpGet(StartAnother(booted), "/").body;
+  const auto boot = page.find("<script>\nvar s = '<\\/script><b>';</script>");
+  ASSERT_NE(boot, std::string::npos) << page;
+  EXPECT_LT(boot, page.find("<link rel=\"stylesheet\"")) << page;
+  EXPECT_EQ(HttpGet(port_, "/").body.find("var s"), std::string::npos) << "a runtime without the file runs none";
 }
 
 TEST(RuntimeFiles, AnyChangeOfTheFilesGivesAnotherVersion) {
