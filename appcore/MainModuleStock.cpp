@@ -164,29 +164,34 @@ std::string ReceiptLines(const std::string& itemCondition, const std::string& wh
 // item argument and would sum the whole depot on every search; and both kinds
 // of hits come from one pass over the items, so a name search reads the item
 // table once. SearchItems narrows the items by the indexes of a code or
-// barcode before the search condition is applied.
+// barcode before the search condition is applied. The groups are formed on
+// the item's key and the stock row's attributes alone (the key decides every
+// other column of the item and its group), so the grouping sorts no item
+// text; the item row and its group's name are joined to the groups by key.
 const char* const kItemsInDepotSelect =
     R"(select A.IDKEY as IDCOMMODITY, CT.TEXT as GROUPTEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
   A.GROUPABC, A.GROUPXYZ, A.CODE1, A.CODE2, A.TEXT, A.PROPERTYTEXT, A.IDMEASURE,
   A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.GROUPABC as GROUPABC1, A.GROUPXYZ as GROUPXYZ1,
-  cast(iif(count(rem.IDKEY) = 0, A.DELIVERYPRICE, rem.COSTPRICE) as numeric(18,3)) as COSTPRICE,
-  cast(iif(count(rem.IDKEY) = 0, A.SALEPRICES, rem.SALEPRICE) as numeric(18,3)) as SALEPRICE,
-  rem.USEBYDATE,
-  cast(iif(count(rem.IDKEY) = 0, 0, rem.IDCOLOR) as integer) as IDCOLOR,
-  cast(iif(count(rem.IDKEY) = 0, A.BARCODE, rem.BARCODE) as varchar(50)) as BARCODE,
-  cast(rem.PARAM1 as varchar(50)) as PARAM1, cast(rem.PARAM2 as numeric(18,3)) as PARAM2,
-  cast(iif(count(rem.IDKEY) = 0, 1, sum(rem.QUANTITY_REM)) as numeric(18,6)) as QUANTITY, A.IDCLASS
-from @@SearchItems%COMMODITY A@
+  cast(iif(g.STOCKROWS = 0, A.DELIVERYPRICE, g.COSTPRICE) as numeric(18,3)) as COSTPRICE,
+  cast(iif(g.STOCKROWS = 0, A.SALEPRICES, g.SALEPRICE) as numeric(18,3)) as SALEPRICE,
+  g.USEBYDATE,
+  cast(iif(g.STOCKROWS = 0, 0, g.IDCOLOR) as integer) as IDCOLOR,
+  cast(iif(g.STOCKROWS = 0, A.BARCODE, g.BARCODE) as varchar(50)) as BARCODE,
+  cast(g.PARAM1 as varchar(50)) as PARAM1, cast(g.PARAM2 as numeric(18,3)) as PARAM2,
+  cast(iif(g.STOCKROWS = 0, 1, g.QUANTITY) as numeric(18,6)) as QUANTITY, A.IDCLASS
+from (select A.IDKEY, count(rem.IDKEY) as STOCKROWS, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR,
+    rem.BARCODE, rem.PARAM1, rem.PARAM2, sum(rem.QUANTITY_REM) as QUANTITY
+  from @@SearchItems%COMMODITY A@
+  left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
+  left join REMAINDER_QUICK rem on rem.IDCOMMODITY = A.IDKEY and rem.IDDEPOT = :IDDEPOT
+    and rem.IDDATE <= coalesce(:IDDATE, current_date)
+  where CT.IDKEY is not null and (rem.IDKEY is null or 1=1 @@CommodityType%@) @@SearchMacro%@ @@PriceFilter%@
+    and @@sidclass%coalesce(a.idclass,0) in (0)@
+  group by A.IDKEY, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE, rem.PARAM1, rem.PARAM2
+  having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0) g
+left join COMMODITY A on A.IDKEY = g.IDKEY
 left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
-left join REMAINDER_QUICK rem on rem.IDCOMMODITY = A.IDKEY and rem.IDDEPOT = :IDDEPOT
-  and rem.IDDATE <= coalesce(:IDDATE, current_date)
-where CT.IDKEY is not null and (rem.IDKEY is null or 1=1 @@CommodityType%@) @@SearchMacro%@ @@PriceFilter%@
-  and @@sidclass%coalesce(a.idclass,0) in (0)@
-group by A.IDKEY, CT.TEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE, A.GROUPABC, A.GROUPXYZ, A.CODE1, A.CODE2,
-  A.TEXT, A.PROPERTYTEXT, A.IDMEASURE, A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.DELIVERYPRICE,
-  A.SALEPRICES, A.BARCODE, A.IDCLASS, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE,
-  rem.PARAM1, rem.PARAM2
-having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0)";
+where CT.IDKEY is not null)";
 
 // Catalogue items with their prices in the document's currency and their
 // stock in the company's depots.
