@@ -15,7 +15,8 @@
 //      the statements one tap runs (the new line with its read-back, the
 //      discount statement, the total, the header and menu rows, and the bill
 //      lock's release and retake), issued bare through db::Query on a bill
-//      grown to the same size; the median of its last ten lines.
+//      grown to the same size at the same pace; the median of its last ten
+//      lines.
 // Then every bill's stored total is checked against the sum of its lines.
 //
 //   bench_tap [waiters=200] [items=20] [interval-ms=2000] [lines=60] [memory=100]
@@ -56,6 +57,10 @@ namespace {
 constexpr const char* kPassword = "2222";
 constexpr int kBenchHall = 9;
 constexpr int kFirstTable = 10000;
+// The pause between one waiter's taps on the growing bill, and between the
+// bare lines: a sync write after a pause costs more than one right after the
+// last, so both run at the same pace.
+constexpr std::chrono::milliseconds kGrowPause{20};
 
 std::string TableName(int n) { return "Bench " + std::to_string(n); }
 
@@ -400,7 +405,7 @@ int main(int argc, char** argv) {
       asio::steady_timer pause(co_await asio::this_coro::executor);
       for (int i = 0; i < lines; ++i) {
         f.grow.push_back(co_await AddItem(w));
-        pause.expires_after(std::chrono::milliseconds(20));
+        pause.expires_after(kGrowPause);
         co_await pause.async_wait(asio::use_awaitable);
       }
     });
@@ -415,7 +420,10 @@ int main(int argc, char** argv) {
       const int bill = OpenBillOf(*module, kFirstTable + bareTable);
       BareTap bare(*module, bill, kFirstTable + bareTable);
       const int menu[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009};
-      for (int i = 0; i < lines; ++i) f.bare.push_back(bare.Line(menu[i % 9], 95));
+      for (int i = 0; i < lines; ++i) {
+        f.bare.push_back(bare.Line(menu[i % 9], 95));
+        std::this_thread::sleep_for(kGrowPause);
+      }
     }
     // Every bill's stored total against the sum of its stored lines.
     int wrongTotals = -1;

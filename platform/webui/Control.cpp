@@ -243,6 +243,8 @@ void Control::KeepChangedProps(nlohmann::json& props, bool all) {
   sent_ = std::move(now);
 }
 
+bool Control::BrowserChangedBy(const std::string&) const { return true; }
+
 bool Control::HandleEvent(const std::string& name, const nlohmann::json&) {
   if (name == "click") {
     if (OnClick) OnClick(*this);

@@ -124,6 +124,9 @@ class Control {
   // The browser may have changed what it shows (typed text, a swipe): the
   // next update sends every property again.
   void ForgetSentProps() { sent_.clear(); }
+  // Whether sending `event` may have changed what the browser shows of this
+  // control, so that what it was last sent no longer holds.
+  virtual bool BrowserChangedBy(const std::string& event) const;
   // Expires when the control is freed; what may outlive it (a message box's
   // callback) checks it first.
   std::weak_ptr<const void> Lifetime() const { return life_; }

@@ -24,7 +24,7 @@ void QueueControlEvent(Session& session, nlohmann::json msg) {
           Refusal(session.BoxOpen() ? "a message box is open " + id : "control not on the screen " + id));
     if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
     bool known = false;
-    c->ForgetSentProps();
+    if (c->BrowserChangedBy(ev)) c->ForgetSentProps();
     try {
       known = session.HandleControlEvent(*c, ev, msg);
     } catch (const nlohmann::json::exception&) {

@@ -176,6 +176,12 @@ bool ListGrid::TakeRow(const nlohmann::json& data) {
   return true;
 }
 
+// The browser draws a grid only from what it is sent: a tap on a row changes
+// nothing there, so the answer carries only what the handler changed.
+bool ListGrid::BrowserChangedBy(const std::string& event) const {
+  return event != "rowclick" && event != "rowhold" && event != "disclose";
+}
+
 bool ListGrid::HandleEvent(const std::string& name, const nlohmann::json& data) {
   if (name == "rowclick" || name == "rowhold" || name == "disclose") {
     if (!TakeRow(data)) {

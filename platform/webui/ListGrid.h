@@ -51,6 +51,7 @@ class ListGrid : public Control {
 
   void Render(nlohmann::json& props, bool all) const override;
   bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool BrowserChangedBy(const std::string& event) const override;
 
  private:
   // The cells of one row and its group, as the browser was sent them.

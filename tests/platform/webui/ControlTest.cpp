@@ -151,6 +151,16 @@ TEST_F(ControlTest, GridTapMakesTheRowCurrentBeforeTheHandler) {
   EXPECT_EQ(r.value("reason", ""), "stale row");
 }
 
+// A row tap changes nothing the browser shows of the grid: the answer
+// carries only what the tap changed (here the current row).
+TEST_F(ControlTest, AnswerToARowTapCarriesOnlyWhatChanged) {
+  const std::string grid = FindId(first_, "Grid");
+  Send({{"t", "ev"}, {"id", grid}, {"ev", "rowclick"}, {"row", 1}});
+  ASSERT_TRUE(rec_.WaitLog("row Soup"));
+  auto m = rec_.WaitMessage([&](const nlohmann::json& m) { return !UpdateOf(m, grid).is_null(); });
+  EXPECT_EQ(UpdateOf(m, grid), nlohmann::json({{"current", 1}}));
+}
+
 TEST_F(ControlTest, TypedTextReachesTheBoundField) {
   Send({{"t", "ev"}, {"id", FindId(first_, "Edit")}, {"ev", "change"}, {"value", "Green tea"}});
   Send({{"t", "ev"}, {"id", FindId(first_, "Grid")}, {"ev", "rowclick"}, {"row", 0}});
