@@ -113,10 +113,9 @@ void TUniMainModule::SetupLoginStatements() {
       "select inv.idkey from invoice03 inv join depot d on d.idkey = inv.iddepot"
       " where inv.idsave = 0 and inv.idcashjornal = :idcashjornal"
       " @@HowOpen%and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR@");
-  // Takes the row's write lock, held until LockTransaction ends, and changes
-  // nothing: unlike a no-op update it fires no trigger, so the lock may end
-  // with a commit.
-  LockDocument.SetSQL("select idkey from invoice03 where idkey = :IDKey with lock");
+  // A no-op update: it changes nothing but takes the row's write lock, held
+  // until LockTransaction ends.
+  LockDocument.SetSQL("update invoice03 set idkey = idkey where idkey = :IDKey");
 }
 
 bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess) {
@@ -219,17 +218,8 @@ int TUniMainModule::PrepareTables() {
   return 0;
 }
 
-// The lock changed nothing, so it ends with a commit: a rollback would back the
-// lock's version out, and that walks every version of the bill's row that an
-// open lock elsewhere keeps from garbage collection, one more with each tap.
 void TUniMainModule::ReleaseBillLock() {
   if (!LockTransaction.Active()) return;
-  try {
-    LockTransaction.Commit();
-    return;
-  } catch (const std::exception& e) {
-    WriteLog(std::string("LockTransaction ") + e.what());
-  }
   try {
     LockTransaction.Rollback();
   } catch (const std::exception& e) {

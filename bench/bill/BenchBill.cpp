@@ -92,7 +92,7 @@ struct Bare {
     while (q.Open() && !q.Eof()) q.Next();  // fetch every row, as the data sets do
   }
   void Release() {
-    if (withLock && lockTr.Active()) lockTr.Commit();
+    if (withLock && lockTr.Active()) lockTr.Rollback();
   }
   void Lock() {
     if (!withLock) return;

@@ -274,7 +274,7 @@ class BareTap {
     for (const char* name : {"QUANTITYFACTOR", "QUANTITYBOX", "QUANTITY"}) insert_.ParamByName(name).SetAsInteger(1);
     for (const char* name : {"SALEPRICEDISCOUNT", "COSTPRICE", "QUANTITYBACK", "ISGO", "XF_PRINT", "IDSCHEME"})
       insert_.ParamByName(name).SetAsInteger(0);
-    if (lockTr_.Active()) lockTr_.Commit();
+    if (lockTr_.Active()) lockTr_.Rollback();
     Run(insert_);
     line_.ParamByName("old_idkey").SetAsInt64(key);
     Run(line_);
