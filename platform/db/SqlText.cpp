@@ -61,6 +61,26 @@ bool KeywordAt(std::string_view t, std::size_t i, std::string_view word) {
   return i + word.size() == t.size() || !IsNameChar(t[i + word.size()]);
 }
 
+// Walks `t` from `from` past quoted text and comments, calling `at(i, depth)`
+// for every other character with the parenthesis depth before it; the first
+// position where `at` says true, else npos.
+template <class At>
+std::size_t WalkOutsideQuotes(std::string_view t, std::size_t from, At at) {
+  int depth = 0;
+  for (std::size_t i = from; i < t.size(); ++i) {
+    if (const auto n = SkipLength(t, i)) {
+      i += n - 1;
+      continue;
+    }
+    if (at(i, depth)) return i;
+    if (t[i] == '(')
+      ++depth;
+    else if (t[i] == ')')
+      --depth;
+  }
+  return std::string_view::npos;
+}
+
 // The part of the text whose parameters are read: all of it, or for an
 // EXECUTE BLOCK the input list in parentheses right after the keywords.
 std::pair<std::size_t, std::size_t> ParamRegion(std::string_view t) {
@@ -70,54 +90,26 @@ std::pair<std::size_t, std::size_t> ParamRegion(std::string_view t) {
   if (!KeywordAt(t, i, "block")) return {0, t.size()};
   i = SkipBlanks(t, i + 5);
   if (i >= t.size() || t[i] != '(') return {0, 0};
-  int depth = 0;
-  for (std::size_t j = i; j < t.size(); ++j) {
-    if (const auto n = SkipLength(t, j)) {
-      j += n - 1;
-      continue;
-    }
-    if (t[j] == '(') ++depth;
-    if (t[j] == ')' && --depth == 0) return {i, j};
-  }
-  return {i, t.size()};
+  const std::size_t close =
+      WalkOutsideQuotes(t, i, [&](std::size_t j, int depth) { return t[j] == ')' && depth == 1; });
+  return {i, close == std::string_view::npos ? t.size() : close};
 }
 
 // Top-level (outside quotes and parentheses) position of keyword `word` from `from`.
 std::size_t FindTopLevel(std::string_view t, std::string_view word, std::size_t from) {
-  int depth = 0;
-  for (std::size_t i = from; i < t.size(); ++i) {
-    if (const auto n = SkipLength(t, i)) {
-      i += n - 1;
-      continue;
-    }
-    if (t[i] == '(')
-      ++depth;
-    else if (t[i] == ')')
-      --depth;
-    else if (depth == 0 && KeywordAt(t, i, word))
-      return i;
-  }
-  return std::string_view::npos;
+  return WalkOutsideQuotes(t, from, [&](std::size_t i, int depth) { return depth == 0 && KeywordAt(t, i, word); });
 }
 
 std::vector<std::string> SplitTopLevel(std::string_view t) {
   std::vector<std::string> items;
-  int depth = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (const auto n = SkipLength(t, i)) {
-      i += n - 1;
-      continue;
-    }
-    if (t[i] == '(')
-      ++depth;
-    else if (t[i] == ')')
-      --depth;
-    else if (t[i] == ',' && depth == 0) {
+  WalkOutsideQuotes(t, 0, [&](std::size_t i, int depth) {
+    if (t[i] == ',' && depth == 0) {
       items.push_back(rtl::Trim(t.substr(start, i - start)));
       start = i + 1;
     }
-  }
+    return false;
+  });
   items.push_back(rtl::Trim(t.substr(start)));
   return items;
 }
