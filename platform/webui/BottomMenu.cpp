@@ -38,9 +38,10 @@ void BottomMenu::Render(nlohmann::json& p, bool all) const {
   p["cover"] = cover_;
 }
 
-bool BottomMenu::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool BottomMenu::HandleEvent(const std::string& name, const EventData& data) {
   if (name == "item") {
-    int index = data.at("index").get<int>();
+    if (!data.index) return false;
+    const int index = *data.index;
     if (index < 0 || index >= Count() || !items_[index].visible) return false;
     MenuItem item = items_[index];
     if (OnItemClick) OnItemClick(*this, item);

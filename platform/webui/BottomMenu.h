@@ -31,7 +31,7 @@ class BottomMenu : public Control {
   std::function<void(BottomMenu& sender, const MenuItem& item)> OnItemClick;
 
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  private:
   std::vector<MenuItem> items_;

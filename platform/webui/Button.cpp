@@ -65,7 +65,7 @@ void Button::Render(nlohmann::json& p, bool all) const {
 }
 
 // The click handler runs first; a modal result then closes the form.
-bool Button::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool Button::HandleEvent(const std::string& name, const EventData& data) {
   if (name != "click") return Control::HandleEvent(name, data);
   if (OnClick) OnClick(*this);
   if (modalResult_ != mrNone) {

@@ -26,7 +26,7 @@ class Button : public Control {
   int GetModalResult() const { return modalResult_; }
   void SetModalResult(int r) { modalResult_ = r; }
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  private:
   std::string caption_, ui_ = "normal", iconCls_, image_, badge_;

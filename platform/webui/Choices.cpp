@@ -55,9 +55,10 @@ void Selector::Render(nlohmann::json& p, bool all) const {
   p["index"] = index_;
 }
 
-bool Selector::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool Selector::HandleEvent(const std::string& name, const EventData& data) {
   if (name != "change") return FieldControl::HandleEvent(name, data);
-  int index = data.at("index").get<int>();
+  if (!data.index) return false;
+  const int index = *data.index;
   if (index == index_) return true;
   if (ReadOnly() || !AcceptIndex(index)) {
     MarkChanged();

@@ -26,7 +26,7 @@ class Selector : public FieldControl {
   void SetText(std::string v) override;
   void Render(nlohmann::json& props, bool all) const override;
   // "change" carries the picked index.
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  protected:
   // The browser picked an entry; false refuses it.

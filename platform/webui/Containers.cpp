@@ -90,9 +90,10 @@ void TabPanel::Render(nlohmann::json& p, bool all) const {
   p["change"] = static_cast<bool>(OnChange);
 }
 
-bool TabPanel::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool TabPanel::HandleEvent(const std::string& name, const EventData& data) {
   if (name != "change") return Control::HandleEvent(name, data);
-  int index = data.at("index").get<int>();
+  if (!data.index) return false;
+  const int index = *data.index;
   if (index < 0 || index >= PageCount()) return false;
   active_ = index;  // the browser shows it already
   if (OnChange) OnChange(*this);
@@ -115,9 +116,10 @@ void Carousel::Render(nlohmann::json& p, bool all) const {
   p["active"] = active_;
 }
 
-bool Carousel::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool Carousel::HandleEvent(const std::string& name, const EventData& data) {
   if (name != "change") return Control::HandleEvent(name, data);
-  int index = data.at("index").get<int>();
+  if (!data.index) return false;
+  const int index = *data.index;
   if (index < 0 || index >= static_cast<int>(Children().size())) return false;
   active_ = index;
   if (OnChange) OnChange(*this);

@@ -79,7 +79,7 @@ class TabPanel : public Control {
   void SetActivePageIndex(int index);
   NotifyEvent OnChange;  // the user picked another tab
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  private:
   int active_ = 0;
@@ -99,7 +99,7 @@ class Carousel : public Control {
   void SetActiveItem(int index);
   NotifyEvent OnChange;  // the user swiped to another page
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  private:
   int active_ = 0;

@@ -245,7 +245,7 @@ void Control::KeepChangedProps(nlohmann::json& props, bool all) {
 
 bool Control::BrowserChangedBy(const std::string&) const { return true; }
 
-bool Control::HandleEvent(const std::string& name, const nlohmann::json&) {
+bool Control::HandleEvent(const std::string& name, const EventData&) {
   if (name == "click") {
     if (OnClick) OnClick(*this);
     return true;

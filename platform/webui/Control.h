@@ -13,6 +13,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/webui/EventData.h"
 #include "platform/webui/Types.h"
 
 namespace webui {
@@ -106,7 +107,7 @@ class Control {
   // what only the first render needs (for example every grid row).
   virtual void Render(nlohmann::json& props, bool all) const;
   // Dispatch of a browser event; false for an event this control does not know.
-  virtual bool HandleEvent(const std::string& name, const nlohmann::json& data);
+  virtual bool HandleEvent(const std::string& name, const EventData& data);
   // Whether this control and its parents are enabled and visible.
   bool Operable() const;
 

@@ -13,24 +13,23 @@ bool IsShortText(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() && it->get_ref<const std::string&>().size() <= kMaxName;
 }
 
-void QueueControlEvent(Session& session, nlohmann::json msg) {
-  session.Post([&session, msg = std::move(msg)] {
-    const std::string& id = msg["id"].get_ref<const std::string&>();
-    const std::string& ev = msg["ev"].get_ref<const std::string&>();
+// The event's data is read here, before the handler: what the handler itself
+// throws, JSON errors included, is a handler's error the session shows and logs.
+void QueueControlEvent(Session& session, const nlohmann::json& msg) {
+  std::string ev = msg["ev"].get<std::string>();
+  std::optional<EventData> data = ReadEventData(ev, msg);
+  if (!data) return session.SendNow(Refusal("malformed event data"));
+  session.Post([&session, id = msg["id"].get<std::string>(), ev = std::move(ev), data = std::move(*data)] {
     Control* c = session.FindControl(id);
     if (!c) return session.SendNow(Refusal("unknown control " + id));
-    if (!session.Reachable(*c))
-      return session.SendNow(
-          Refusal(session.BoxOpen() ? "a message box is open " + id : "control not on the screen " + id));
-    if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
-    bool known = false;
-    if (c->BrowserChangedBy(ev)) c->ForgetSentProps();
-    try {
-      known = session.HandleControlEvent(*c, ev, msg);
-    } catch (const nlohmann::json::exception&) {
-      return session.SendNow(Refusal("malformed event data"));
+    if (!session.Reachable(*c)) {
+      if (!session.BoxOpen()) return session.SendNow(Refusal("control not on the screen " + id));
+      session.ShowOpenBoxes();
+      return session.SendNow(Refusal("a message box is open " + id));
     }
-    if (!known) session.SendNow(Refusal("unknown event " + ev));
+    if (!c->Operable()) return session.SendNow(Refusal("control disabled " + id));
+    if (c->BrowserChangedBy(ev)) c->ForgetSentProps();
+    if (!session.HandleControlEvent(*c, ev, data)) session.SendNow(Refusal("unknown event " + ev));
   });
 }
 
@@ -56,7 +55,7 @@ void Dispatch(Session& session, const std::string& text) {
   if (session.Pending() >= kMaxPending) return session.SendNow(Refusal("too many events"));
   if (type == "ev") {
     if (!IsShortText(msg, "id") || !IsShortText(msg, "ev")) return session.SendNow(Refusal("malformed event"));
-    return QueueControlEvent(session, std::move(msg));
+    return QueueControlEvent(session, msg);
   }
   if (type == "resize") {
     auto wi = msg.find("w"), hi = msg.find("h");

@@ -78,12 +78,11 @@ void FieldControl::Render(nlohmann::json& p, bool all) const {
 // A change or a key-up carries the field's value as the browser has it; the
 // field takes it (or sends its own value back when it refuses it) and fires
 // OnChange when the value really changed.
-bool FieldControl::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool FieldControl::HandleEvent(const std::string& name, const EventData& data) {
   if (name == "change" || name == "keyup") {
     bool changed = false;
-    auto v = data.find("value");
-    if (v != data.end()) {
-      const std::string& value = v->get_ref<const std::string&>();
+    if (data.value) {
+      const std::string& value = *data.value;
       if (value != text_) {
         if (readOnly_ || !AcceptInput(value))
           MarkChanged();
@@ -93,12 +92,7 @@ bool FieldControl::HandleEvent(const std::string& name, const nlohmann::json& da
     }
     if (changed && OnChange) OnChange(*this);
     if (name == "keyup") {
-      ShiftState shift;
-      shift.shift = data.value("shift", false);
-      shift.ctrl = data.value("ctrl", false);
-      shift.alt = data.value("alt", false);
-      int key = data.at("key").get<int>();
-      if (OnKeyUp) OnKeyUp(*this, key, shift);
+      if (OnKeyUp) OnKeyUp(*this, data.key.value_or(0), data.shift);
     }
     return true;
   }

@@ -33,7 +33,7 @@ class FieldControl : public Control {
   NotifyEvent OnEnter, OnExit;  // focus came in or went out
 
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  protected:
   // Takes a value typed in the browser; false refuses it.

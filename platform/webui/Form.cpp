@@ -128,13 +128,13 @@ void Form::Render(nlohmann::json& p, bool all) const {
     tb.push_back({{"index", b.index}, {"caption", b.caption}, {"icon", b.iconCls}, {"visible", b.visible}});
 }
 
-bool Form::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool Form::HandleEvent(const std::string& name, const EventData& data) {
   if (name == "close") {
     Close();
     return true;
   }
   if (name == "titlebutton") {
-    int index = data.value("index", -1);
+    const int index = data.index.value_or(-1);
     if (index < 0 || index >= static_cast<int>(titleButtons_.size())) return false;
     TitleButton b = titleButtons_[index];
     if (OnTitleButtonClick) OnTitleButtonClick(*this, b);

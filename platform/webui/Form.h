@@ -76,7 +76,7 @@ class Form : public Control {
 
   // Framework side.
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
   void FireCreate();
   void FireResize(int width, int height);
   bool Closed() const { return closed_; }

@@ -168,9 +168,9 @@ void ListGrid::Render(nlohmann::json& p, bool all) const {
 }
 
 // The row the browser names must be one it was sent in the rows it shows.
-bool ListGrid::TakeRow(const nlohmann::json& data) {
-  int row = data.at("row").get<int>();
-  int version = data.value("version", rowsVersion_);
+bool ListGrid::TakeRow(const EventData& data) {
+  const int row = data.row.value_or(-1);
+  const int version = data.version.value_or(rowsVersion_);
   if (!source_ || version != rowsVersion_ || row < 0 || row >= source_->RowCount()) return false;
   source_->SetCurrentRow(row);
   return true;
@@ -182,7 +182,7 @@ bool ListGrid::BrowserChangedBy(const std::string& event) const {
   return event != "rowclick" && event != "rowhold" && event != "disclose";
 }
 
-bool ListGrid::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool ListGrid::HandleEvent(const std::string& name, const EventData& data) {
   if (name == "rowclick" || name == "rowhold" || name == "disclose") {
     if (!TakeRow(data)) {
       MarkChanged();

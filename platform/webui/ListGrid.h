@@ -50,7 +50,7 @@ class ListGrid : public Control {
   std::function<void(ListGrid& sender, int row)> OnDisclosureTap;
 
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
   bool BrowserChangedBy(const std::string& event) const override;
 
  private:
@@ -64,7 +64,7 @@ class ListGrid : public Control {
   std::vector<RowText> ReadRows() const;
   void RenderRows(nlohmann::json& props, const std::vector<RowText>& rows) const;
   bool RenderPatch(nlohmann::json& props, const std::vector<RowText>& rows) const;
-  bool TakeRow(const nlohmann::json& data);
+  bool TakeRow(const EventData& data);
 
   DataAdapter* source_ = nullptr;
   DataAdapter::Subscription sub_;

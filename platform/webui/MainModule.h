@@ -25,9 +25,11 @@ class MainModule {
   MainModule& operator=(const MainModule&) = delete;
 
   std::function<void(MainModule&sender)> OnCreate, OnDestroy;
-  // Before each event of the browser that does not run nested in a waiting
-  // handler: the module may mend its state first (a lost database
-  // connection); false drops the event.
+  // Before each action of the user on a control that does not run nested in
+  // a waiting handler: the module may mend its state first (a lost database
+  // connection); false drops the action. The answer to a message box, a
+  // screen size or a reconnect never waits for it: a box the module opens
+  // here must not keep the one being answered open.
   std::function<bool(MainModule& sender)> OnBeforeEvent;
   // An error that ended a handler: true when the module told the user in its
   // own words; otherwise the framework shows the error's text.

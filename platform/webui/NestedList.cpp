@@ -57,9 +57,9 @@ void NestedList::Render(nlohmann::json& p, bool all) const {
   p["nodes"] = RenderNodes(roots_);
 }
 
-bool NestedList::HandleEvent(const std::string& name, const nlohmann::json& data) {
+bool NestedList::HandleEvent(const std::string& name, const EventData& data) {
   if (name != "item") return Control::HandleEvent(name, data);
-  ListNode* node = Find(data.at("node").get<int>());
+  ListNode* node = data.node ? Find(*data.node) : nullptr;
   if (!node) {
     MarkChanged();
     return true;

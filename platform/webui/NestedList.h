@@ -34,7 +34,7 @@ class NestedList : public Control {
   std::function<void(NestedList& sender, ListNode& node)> OnItemClick;
 
   void Render(nlohmann::json& props, bool all) const override;
-  bool HandleEvent(const std::string& name, const nlohmann::json& data) override;
+  bool HandleEvent(const std::string& name, const EventData& data) override;
 
  private:
   ListNode* Find(int id) const;

@@ -65,6 +65,10 @@ void Session::RenderFull(nlohmann::json& ops) {
   }
 }
 
+void Session::ShowOpenBoxes() {
+  for (auto& [id, box] : boxes_) ops_.push_back(BoxOp(*box));
+}
+
 void Session::RenderDirty(nlohmann::json& ops) {
   for (auto& id : removed_) ops.push_back({{"op", "remove"}, {"id", id}});
   if (displayChanged_) ops.push_back({{"op", "display"}, {"display", display_}});

@@ -173,7 +173,7 @@ void Session::RunTask(const std::function<void()>& task) {
   ++depth_;
   answerOwed_ = true;
   try {
-    if (depth_ > 1 || !main_ || !main_->OnBeforeEvent || main_->OnBeforeEvent(*main_)) task();
+    task();
   } catch (const SessionAbort&) {
     --depth_;
     throw;
@@ -356,7 +356,8 @@ void Session::DropOrphanBoxes() {
   }
 }
 
-bool Session::HandleControlEvent(Control& c, const std::string& name, const nlohmann::json& data) {
+bool Session::HandleControlEvent(Control& c, const std::string& name, const EventData& data) {
+  if (depth_ == 1 && main_ && main_->OnBeforeEvent && !main_->OnBeforeEvent(*main_)) return true;
   Restore keep(boxOwner_);
   Form* form = c.OwnerForm();
   boxOwner_ = form ? form->Lifetime() : c.Lifetime();

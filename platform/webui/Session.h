@@ -124,9 +124,10 @@ class Session {
   // Adds an operation to the next batch.
   void AddOp(nlohmann::json op);
   std::shared_ptr<MessageBox> OpenBox(MessageBox box);
-  // Runs a browser event of a control; boxes opened meanwhile belong to its
-  // form. False for an event the control does not know.
-  bool HandleControlEvent(Control& c, const std::string& name, const nlohmann::json& data);
+  // Runs a browser event of a control, unless the main module holds the
+  // user's action back; boxes opened meanwhile belong to its form. False for
+  // an event the control does not know.
+  bool HandleControlEvent(Control& c, const std::string& name, const EventData& data);
   // The browser's answer; false for a box that is not open.
   bool AnswerBox(int id, int result, const std::string& value);
   void Restart();
@@ -159,6 +160,9 @@ class Session {
   // form's controls get through.
   bool Reachable(const Control& c) const;
   bool BoxOpen() const { return !boxes_.empty(); }
+  // Sends every open box again: a tap refused for a box shows the box, even
+  // one the browser has lost.
+  void ShowOpenBoxes();
 
   // Engine: the renderer reads these.
   const std::unordered_set<Control*>& Dirty() const { return dirty_; }

@@ -177,6 +177,13 @@ TEST_F(ControlTest, GridMarksHtmlColumnsByTheirFieldName) {
 
 namespace {
 
+// A change of a field as the browser reports it.
+webui::EventData Typed(const std::string& text) {
+  webui::EventData data;
+  data.value = text;
+  return data;
+}
+
 TEST(DatePicker, TakesOnlyRealDates) {
   struct Case {
     const char* text;
@@ -191,8 +198,7 @@ TEST(DatePicker, TakesOnlyRealDates) {
                         {"", true}};
   for (const auto& c : cases) {
     webui::DatePicker d;
-    nlohmann::json ev = {{"value", c.text}};
-    d.HandleEvent("change", ev);
+    d.HandleEvent("change", Typed(c.text));
     EXPECT_EQ(d.Text() == c.text, c.ok) << c.text;
   }
   webui::DatePicker d;
@@ -204,7 +210,7 @@ TEST(NumberEdit, RefusesTextThatIsNoNumber) {
   webui::NumberEdit n;
   for (const char* text : {"12.5", "1 234,50", "-3", "abc", "1.2.3"}) {
     n.SetText("7");
-    n.HandleEvent("change", {{"value", text}});
+    n.HandleEvent("change", Typed(text));
     bool number = std::string(text) != "abc" && std::string(text) != "1.2.3";
     EXPECT_EQ(n.Text() == text, number) << text;
   }
@@ -222,7 +228,9 @@ TEST(DBLookupBox, ShowsTheListAndWritesThePickedKey) {
   box.SetDataSource(&doc, "IDDEPOT");
   EXPECT_EQ(box.Items(), (std::vector<std::string>{"Kitchen", "Bar"}));
   EXPECT_EQ(box.ItemIndex(), 1);
-  box.HandleEvent("change", {{"index", 0}});
+  webui::EventData pick;
+  pick.index = 0;
+  box.HandleEvent("change", pick);
   EXPECT_EQ(doc.CurrentText("IDDEPOT"), "1");
   doc.SetText("IDDEPOT", "2");
   EXPECT_EQ(box.Text(), "Bar");

@@ -2,6 +2,7 @@
 // get, and a log records what handlers did, from the session thread.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -103,12 +104,15 @@ inline bool HasOp(const nlohmann::json& m, const std::string& op) {
 }
 
 // The message boxes opened in these messages, in order.
+// The boxes opened, once each (a box is sent again when a tap is refused for it).
 inline std::vector<nlohmann::json> OpenedBoxes(const std::vector<nlohmann::json>& messages) {
   std::vector<nlohmann::json> boxes;
   for (auto& m : messages)
     if (HasOp(m, "msg"))
       for (auto& op : m["ops"])
-        if (op.value("op", "") == "msg") boxes.push_back(op);
+        if (op.value("op", "") == "msg" &&
+            std::none_of(boxes.begin(), boxes.end(), [&](const nlohmann::json& b) { return b["id"] == op["id"]; }))
+          boxes.push_back(op);
   return boxes;
 }
 

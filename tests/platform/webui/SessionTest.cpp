@@ -12,6 +12,8 @@ using webuitest::FindId;
 using webuitest::Recorder;
 
 Recorder* gRec = nullptr;
+// A database outage as the main module sees it: it holds every action back.
+std::atomic<bool> gOutage = false;
 std::string ThreadTag() {
   std::ostringstream s;
   s << std::this_thread::get_id();
@@ -158,6 +160,12 @@ class TMain : public webui::Form {
     };
     auto* fail = AddNamed<webui::Button>("Fail");
     fail->OnClick = [](webui::Control&) { throw std::runtime_error("it broke"); };
+    // Business code that reads a JSON text of its own and meets a broken one.
+    auto* failJson = AddNamed<webui::Button>("FailJson");
+    failJson->OnClick = [](webui::Control&) {
+      const auto card = nlohmann::json::parse("{\"card\":");
+      gRec->Log("card " + card.dump());
+    };
     OnDestroy = [](webui::Control&) { gRec->Log("main form freed"); };
   }
   bool stop = false;
@@ -168,6 +176,11 @@ class TModule : public webui::MainModule {
   TModule() {
     OnCreate = [](webui::MainModule&) { gRec->Log("module created"); };
     OnDestroy = [](webui::MainModule&) { gRec->Log("module destroyed"); };
+    OnBeforeEvent = [](webui::MainModule&) {
+      if (!gOutage) return true;
+      webui::ShowMessage("no connection");
+      return false;
+    };
   }
 };
 
@@ -175,6 +188,7 @@ class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gRec = &rec_;
+    gOutage = false;
     TDialog::created = 0;
     webui::SessionClasses classes;
     classes.mainModule = [] { return std::make_unique<TModule>(); };
@@ -184,8 +198,8 @@ class SessionTest : public ::testing::Test {
     session_->Connect(1, [this](std::string t) { rec_.Message(t); });
     session_->Start();
     auto first = rec_.WaitMessage([](const nlohmann::json& m) { return !FindId(m, "Modal").empty(); });
-    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "Run", "Stop", "Hide", "Busy", "Line",
-                      "CancelBill", "Asking"})
+    for (auto name : {"Modal", "Confirm", "Wait", "Same", "Self", "Fail", "FailJson", "Run", "Stop", "Hide", "Busy",
+                      "Line", "CancelBill", "Asking"})
       ids_[name] = FindId(first, name);
   }
   void TearDown() override {
@@ -237,6 +251,9 @@ TEST_F(SessionTest, WhileAMessageWaitsOnlyItsAnswerRuns) {
   Send(Click(ids_["Confirm"]));
   auto r = rec_.WaitMessage([](const nlohmann::json& m) { return m.value("t", "") == "refused"; });
   EXPECT_EQ(r.value("reason", ""), "a message box is open " + ids_["Confirm"]);
+  auto again = rec_.WaitMessage([](const nlohmann::json& m) { return webuitest::HasOp(m, "msg"); });
+  ASSERT_EQ(webuitest::OpenedBoxes({again}).size(), 1u) << "the refused tap shows the box again";
+  EXPECT_EQ(webuitest::OpenedBoxes({again})[0]["id"], box);
   Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
   ASSERT_TRUE(rec_.WaitLog("wait over"));
   Send(Click(ids_["Confirm"]));
@@ -316,6 +333,27 @@ TEST_F(SessionTest, ABoxCallbackLivesNoLongerThanItsForm) {
   EXPECT_EQ(std::count(log.begin(), log.end(), "callback on a freed form"), 0);
 }
 
+// During an outage the module holds taps back with a box of its own. The
+// answer to that box is no action it holds back: the box closes, no other
+// stays open unseen, and once the outage is over the next tap runs.
+TEST_F(SessionTest, AnOutageNeverHoldsBackTheAnswerToABox) {
+  gOutage = true;
+  Send(Click(ids_["Same"]));
+  int box = BoxId();
+  rec_.ClearMessages();
+  Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
+  auto closed = rec_.WaitMessage([box](const nlohmann::json& m) {
+    for (auto& op : m.value("ops", nlohmann::json::array()))
+      if (op["op"] == "msgclose" && op["id"] == box) return true;
+    return false;
+  });
+  EXPECT_FALSE(closed.is_null()) << "the answered box closes";
+  EXPECT_TRUE(webuitest::OpenedBoxes(rec_.Messages()).empty());
+  gOutage = false;
+  Send(Click(ids_["Same"]));
+  EXPECT_TRUE(rec_.WaitLog("same instance"));
+}
+
 TEST_F(SessionTest, PendingEventsRunWhileAHandlerWorksAndItsProgressIsPushed) {
   Send(Click(ids_["Run"]));
   auto m = rec_.WaitMessage([](const nlohmann::json& m) { return m.dump().find("\"working\"") != std::string::npos; });
@@ -352,16 +390,27 @@ TEST_F(SessionTest, AskingForAFormWhileItIsBeingCreatedIsAnError) {
   EXPECT_TRUE(rec_.WaitLog("creation under way refused"));
 }
 
+// Whatever a handler throws, an error of the JSON library too, is shown as a
+// message and logged; only the browser's own malformed data is refused.
 TEST_F(SessionTest, HandlerErrorBecomesAMessageAndTheSessionGoesOn) {
-  Send(Click(ids_["Fail"]));
-  auto m = rec_.WaitMessage([](const nlohmann::json& m) {
-    if (!webuitest::HasOp(m, "msg")) return false;
+  struct Case {
+    const char* button;
+    const char* text;  // the start of the message
+  };
+  for (const Case& c : {Case{"Fail", "it broke"}, Case{"FailJson", "[json.exception.parse_error"}}) {
+    rec_.ClearMessages();
+    Send(Click(ids_[c.button]));
+    auto m = rec_.WaitMessage(
+        [](const nlohmann::json& m) { return webuitest::HasOp(m, "msg") || m.value("t", "") == "refused"; });
+    ASSERT_TRUE(webuitest::HasOp(m, "msg")) << c.button << ": " << m.dump();
+    int box = -1;
     for (auto& op : m["ops"])
-      if (op["op"] == "msg" && op["text"] == "it broke") return true;
-    return false;
-  });
-  EXPECT_FALSE(m.is_null());
-  Send({{"t", "msg"}, {"id", BoxId()}, {"result", webui::mrOk}});
+      if (op["op"] == "msg") {
+        EXPECT_EQ(op["text"].get<std::string>().rfind(c.text, 0), 0u) << op["text"];
+        box = op["id"];
+      }
+    Send({{"t", "msg"}, {"id", box}, {"result", webui::mrOk}});
+  }
   Send(Click(ids_["Same"]));
   EXPECT_TRUE(rec_.WaitLog("same instance"));
 }
@@ -379,6 +428,9 @@ TEST_F(SessionTest, RefusalsLeaveTheSessionWorking) {
       {R"({"t":"msg","id":77,"result":1})", "no such message box 77"},
       {R"({"t":"resize","w":-5,"h":10})", "malformed screen size"},
       {R"({"t":"ev","id":")" + ids_["Modal"] + R"(","ev":"explode"})", "unknown event explode"},
+      {R"({"t":"ev","id":")" + ids_["Modal"] + R"(","ev":"rowclick","row":"2"})", "malformed event data"},
+      {R"({"t":"ev","id":")" + ids_["Modal"] + R"(","ev":"keyup","value":"a"})", "malformed event data"},
+      {R"({"t":"ev","id":")" + ids_["Modal"] + R"(","ev":"change","value":7})", "malformed event data"},
   };
   for (const auto& c : cases) {
     rec_.ClearMessages();
