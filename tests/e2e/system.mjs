@@ -13,8 +13,9 @@ const run = promisify(execFile);
 
 // qx_tablet on a demo database of its own (embedded Firebird lets one process
 // open a database file), with extra "POS Setting" lines and SQL statements
-// run on the database before the server starts; `files` as startProgram's.
-export async function startServer(posSettings = {}, sql = [], files = {}) {
+// run on the database before the server starts; `files` and `env` as
+// startProgram's.
+export async function startServer(posSettings = {}, sql = [], files = {}, env = {}) {
   const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'qx-db-'));
   const database = path.join(folder, 'demo.fdb');
   await run(path.join(binDir, 'mkdemodb'), [database]);
@@ -24,6 +25,7 @@ export async function startServer(posSettings = {}, sql = [], files = {}) {
     program: 'qx_tablet',
     database,
     files,
+    env,
     ini: ({ port }) =>
       `[Database Setting]\nProtocol=0\nDataBase=${database}\nUserName=SYSDBA\nCodePage=UTF8\n` +
       `[POS Setting]\nPort=${port}\n` +

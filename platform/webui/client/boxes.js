@@ -65,9 +65,10 @@ export function closeBox(id) {
   if (alert) alert.dismiss().catch(() => {}).finally(() => alert.remove());
 }
 
-// While a box is open only its own buttons take taps.
-export function anyBoxOpen() {
-  return open.size > 0;
+// While a box is open only its own buttons take taps; with an id: whether
+// that box is open.
+export function anyBoxOpen(id) {
+  return id === undefined ? open.size > 0 : open.has(id);
 }
 
 export function closeAllBoxes() {

@@ -42,8 +42,40 @@ const tapMask = document.createElement('div');
 tapMask.className = 'wu-tapmask';
 tapMask.hidden = true;
 
+// A finger's double tap must not reach what its first tap uncovered. The tap
+// mask stands only until the server answers; what lies on top changes with
+// that answer (a form opens or closes, a menu or a message box shows or
+// goes), and a finger's tap that began before that change, or comes within
+// a double tap's span after it, does not act. A second tap on a control that
+// stayed where it was (a menu row tapped twice) acts as any tap; so does a
+// mouse click or a key.
+const doubleTapMs = 400;
+const finger = { downAt: -Infinity, shiftedAt: -Infinity };
+
+function noteShift() {
+  finger.shiftedAt = performance.now();
+}
+
+function fingerTap(e) {
+  return e.pointerType === 'touch' || e.pointerType === 'pen';
+}
+
+function guardFingerTaps() {
+  window.addEventListener('pointerdown', (e) => {
+    if (fingerTap(e)) finger.downAt = performance.now();
+  }, true);
+  window.addEventListener('click', (e) => {
+    if (!fingerTap(e)) return;
+    const late = finger.downAt < finger.shiftedAt || performance.now() - finger.shiftedAt < doubleTapMs;
+    if (!late) return;
+    e.stopImmediatePropagation();
+    e.preventDefault();
+  }, true);
+}
+
 function init() {
   document.getElementById('wu-loading')?.remove();
+  guardFingerTaps();
   document.body.appendChild(root);
   document.body.appendChild(tapMask);
   document.body.appendChild(overlay);
@@ -223,8 +255,8 @@ function runOp(op) {
     case 'update': return update(op.id, op.props);
     case 'remove': return remove(op.id);
     case 'stack': return setStack(op.forms);
-    case 'msg': return showBox(op, (result, value) => sendAnswer(op.id, result, value));
-    case 'msgclose': return closeBox(op.id);
+    case 'msg': return openBox(op);
+    case 'msgclose': return shutBox(op.id);
     case 'focus': return focusControl(op.id, false);
     case 'select': return focusControl(op.id, true);
     case 'cookie': document.cookie = op.cookie; return;
@@ -234,7 +266,22 @@ function runOp(op) {
   }
 }
 
+function openBox(op) {
+  if (anyBoxOpen(op.id)) return;
+  noteShift();
+  showBox(op, (result, value) => {
+    noteShift();
+    sendAnswer(op.id, result, value);
+  });
+}
+
+function shutBox(id) {
+  if (anyBoxOpen(id)) noteShift();
+  closeBox(id);
+}
+
 function reset() {
+  noteShift();
   closeAllBoxes();
   for (const node of state.nodes.values()) if (!node.parent) node.el.remove();
   state.nodes.clear();
@@ -279,6 +326,7 @@ function update(id, delta) {
   const props = { ...previous, ...delta };
   delete props.patch;
   const relayout = node.parent && (props.align !== previous.align || props.visible !== previous.visible);
+  if (node.kind === 'bottommenu' && props.visible !== previous.visible) noteShift();
   node.props = props;
   applyProps(node, props, context, delta, previous);
   if (relayout) layoutChildren(state.nodes.get(node.parent), state.nodes);
@@ -307,6 +355,7 @@ function remove(id) {
 // The forms on the screen; a form that left the stack leaves the page.
 function setStack(forms) {
   const ids = forms.map((f) => f.id);
+  if (ids.at(-1) !== state.stack.at(-1) || state.stack.some((id) => !ids.includes(id))) noteShift();
   for (const id of state.stack) {
     if (!ids.includes(id)) {
       const node = state.nodes.get(id);
