@@ -51,6 +51,71 @@ std::string ValidUtf8(const std::string& text) {
   return out;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsNumberChar(char c) { return IsDigit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
+
+// The end of the number JSON writes at text[start], or start when there is none.
+std::size_t NumberEnd(const std::string& text, std::size_t start) {
+  std::size_t at = start;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    return at > from;
+  };
+  if (at < text.size() && text[at] == '-') ++at;
+  if (at < text.size() && text[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return start;
+  }
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    if (!digits()) return start;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return start;
+  }
+  return at;
+}
+
+// Every number outside a string becomes a string of the same characters, so
+// that it keeps the text it came in: a terminal's numbers are record numbers
+// and codes (an rrn of 23 digits, an approval code 1.10), which a double would
+// round, shorten or, beyond its range, refuse. What is no number as JSON
+// writes it stays as it is, for the parse to refuse.
+std::string NumbersAsText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 32);
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (inString || (c != '-' && !IsDigit(c))) {
+      if (escaped) {
+        escaped = false;
+      } else if (inString && c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = !inString;
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = NumberEnd(text, i);
+    if (end > i && (end == text.size() || !IsNumberChar(text[end]))) {
+      out.append(1, '"').append(text, i, end - i).append(1, '"');
+    } else {
+      for (end = i; end < text.size() && IsNumberChar(text[end]);) ++end;
+      out.append(text, i, end - i);
+    }
+    i = end;
+  }
+  return out;
+}
+
 std::string ScalarText(const json& value) {
   if (value.is_null()) return {};
   if (value.is_string()) return value.get<std::string>();
@@ -64,7 +129,7 @@ std::optional<json> ParsePosAnswer(const std::string& received) {
   std::size_t start = 0;
   while (start < received.size() && static_cast<unsigned char>(received[start]) <= 0x20) ++start;
   if (start == received.size()) return std::nullopt;
-  std::istringstream in(ValidUtf8(received.substr(start)));
+  std::istringstream in(NumbersAsText(ValidUtf8(received.substr(start))));
   json value;
   try {
     in >> value;  // reads the first value and leaves the rest alone

@@ -14,6 +14,7 @@ namespace cardterminal {
 // The first JSON value in the received bytes: white space and control
 // characters (NUL included) in front are skipped, anything behind it is
 // ignored. Bytes that are not UTF-8 read as U+FFFD. Empty when incomplete.
+// Every number comes back as a string holding the number's own text.
 std::optional<nlohmann::json> ParsePosAnswer(const std::string& received);
 
 // A member as text: a string unchanged, a number in decimal form, true and

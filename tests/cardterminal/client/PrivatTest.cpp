@@ -179,6 +179,24 @@ TEST_F(PrivatTest, ConnectFailureSendsNothing) {
   EXPECT_TRUE(sim.Requests().empty());
 }
 
+TEST_F(PrivatTest, NumbersOfTheRecordKeepTheirText) {
+  Hello();
+  const std::string answer =
+      R"({"method":"Purchase","step":0,"error":false,"errorDescription":"","params":{"rrn":12345678901234567890123,)"
+      R"("approvalCode":1.10,"invoiceNumber":1e400,"pan":"444","issuerName":"555","merchant":-0,"terminalId":7E+2}})";
+  sim.Script("Purchase", {Reply{{answer + std::string("\0\r\n", 3)}}});
+  // A stop pressed as the answer comes: the answer, once read, outweighs it;
+  // an answer that could not be read would end the purchase here.
+  sim.SetOnRequest([this](const std::string& kind) {
+    if (kind == "Purchase") privat.WhileWork = false;
+  });
+  std::string value;
+  EXPECT_TRUE(Pay(value));
+  EXPECT_EQ(value,
+            "RRN 12345678901234567890123| AID 1.10| TID 1e400| PAN 444| IssuerName 555| MerchantID -0| "
+            "TerminalID 7E+2");
+}
+
 TEST_F(PrivatTest, SilentTerminalTimesOutOnce) {
   std::string value;
   EXPECT_FALSE(Pay(value));

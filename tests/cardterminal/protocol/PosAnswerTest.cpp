@@ -42,6 +42,30 @@ TEST(PosAnswer, MembersReadAsText) {
   EXPECT_EQ(PosParamText(json::parse(R"({"method":"x"})"), "model"), "");
 }
 
+TEST(PosAnswer, NumbersKeepTheTextTheyCameIn) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12345678901234567890123", "12345678901234567890123"},  // beyond a 64-bit whole number
+      {"1.10", "1.10"},
+      {"1e400", "1e400"},  // beyond a double
+      {"-0", "-0"},
+      {"2", "2"},
+      {"1E+02", "1E+02"},
+      {"-0.5e-3", "-0.5e-3"},
+      {"\"1.10\"", "1.10"},
+      {"\"a \\\" 1.10\"", "a \" 1.10"},  // a number inside a string, behind an escaped quote
+      {"true", "True"},
+  };
+  for (const auto& [value, text] : cases) {
+    const auto answer = ParsePosAnswer(std::string("{\"params\":{\"rrn\":") + value + ",\"n\":[1.0]}}");
+    ASSERT_TRUE(answer.has_value()) << value;
+    EXPECT_EQ(PosParamText(*answer, "rrn"), text) << value;
+  }
+  // What JSON does not write as a number is still no answer.
+  for (const char* broken : {"01", "1.", ".5", "1e", "--1", "1.5.3", "+1", "0x10", "-"}) {
+    EXPECT_FALSE(ParsePosAnswer(std::string("{\"rrn\":") + broken + "}").has_value()) << broken;
+  }
+}
+
 TEST(PosAnswer, ErrorFlagAndText) {
   EXPECT_TRUE(PosErrorFlag(json::parse(R"({"error":true})")));
   EXPECT_TRUE(PosErrorFlag(json::parse(R"({"error":"TRUE"})")));
