@@ -51,6 +51,8 @@ void TcpClient::Connect() {
   if (Connected()) return;
   impl_->Close();
   input_.clear();
+  // The resolver would take an empty host for this machine.
+  if (Host.empty()) throw NetError("No host to connect to.");
   error_code result = asio::error::would_block;
   bool timedOut = false;
   tcp::resolver resolver(impl_->io);

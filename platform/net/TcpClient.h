@@ -31,7 +31,8 @@ class TcpClient {
   std::function<void()> OnConnected;
   std::function<void()> OnDisconnected;
 
-  // Throws NetError when the host cannot be reached within the time-out.
+  // Throws NetError when the host cannot be reached within the time-out, or
+  // when no host is given.
   void Connect();
   // True while the socket is open and the peer has not closed its side.
   bool Connected() const;

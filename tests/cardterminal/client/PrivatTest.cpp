@@ -179,6 +179,20 @@ TEST_F(PrivatTest, ConnectFailureSendsNothing) {
   EXPECT_TRUE(sim.Requests().empty());
 }
 
+TEST_F(PrivatTest, AnEmptyHostIsAConnectFailureNotThisMachine) {
+  // The simulator listens on this machine at the terminal's port.
+  for (int terminal : {1, 2}) {
+    errors.clear();
+    (terminal == 1 ? privat.tcpip1 : privat.tcpip2) = "";
+    (terminal == 1 ? privat.ipport1 : privat.ipport2) = sim.Port();
+    std::string value;
+    EXPECT_FALSE(privat._PosPurchas(terminal, 7, 0, 10, value)) << terminal;
+    ASSERT_EQ(errors.size(), 1u) << terminal;
+    EXPECT_EQ(errors[0].first, "Connection");
+  }
+  EXPECT_EQ(sim.Connections(), 0);
+}
+
 TEST_F(PrivatTest, NumbersOfTheRecordKeepTheirText) {
   Hello();
   const std::string answer =

@@ -118,8 +118,12 @@ TEST(TcpClient, ConnectGivesUpAfterItsTimeOut) {
 }
 
 TEST(TcpClient, EmptyHostIsAConnectFailure) {
+  // Not this machine's own address, even where a peer listens on the port.
+  Peer peer;
   net::TcpClient client;
+  client.Port = peer.Port();
   EXPECT_THROW(client.Connect(), net::NetError);
+  EXPECT_FALSE(client.Connected());
 }
 
 TEST(TcpClient, WritesALineAndGathersWhatArrives) {
