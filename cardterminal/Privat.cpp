@@ -218,7 +218,14 @@ bool TPrivat::_PosPurchas(int anum, int amarchant, double adiscount, double aamo
   if (PosSend(*client, WithTrailingNul(cardterminal::BuildPurchaseRequest(aamount, adiscount, amarchant)))) {
     std::string result;
     Poll state = Poll::Running;
-    while (state == Poll::Running) state = PurchaseCycle(*client, result);
+    try {
+      while (state == Poll::Running) state = PurchaseCycle(*client, result);
+    } catch (...) {
+      // Left half-way (the session ended under it, the network failed): the
+      // terminal must not go on with a purchase that nobody waits for.
+      PosAbandon(*client);
+      throw;
+    }
     if (state == Poll::Paid) {
       aValue = result;
       paid = true;
@@ -226,6 +233,19 @@ bool TPrivat::_PosPurchas(int anum, int amarchant, double adiscount, double aamo
   }
   PosDisconnect(*client);
   return paid;
+}
+
+// The interrupt the stop button leads to, sent quietly: the operation is
+// being left, so no event runs, and a failure only goes to the log.
+void TPrivat::PosAbandon(net::TcpClient& client) {
+  const std::string request = WithTrailingNul(cardterminal::BuildPosRequest("interrupt"));
+  try {
+    if (!client.Connected()) return;
+    Savelog(request);
+    client.WriteLine(request);
+  } catch (const std::exception& e) {
+    rtl::WriteLog(std::string("Terminal interrupt ") + e.what());
+  }
 }
 
 TPrivat::Poll TPrivat::PurchaseCycle(net::TcpClient& client, std::string& result) {

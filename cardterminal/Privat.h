@@ -88,6 +88,7 @@ class TPrivat {
   bool PosHandshake(net::TcpClient& client);
   bool PosHello(net::TcpClient& client, const std::string& request, int max, const std::string& step);
 
+  void PosAbandon(net::TcpClient& client);
   Poll PurchaseCycle(net::TcpClient& client, std::string& result);
   Poll PurchaseUnparsed(net::TcpClient& client, const std::string& answer);
   Poll PurchaseAnswer(const nlohmann::json& answer, std::string& result);

@@ -52,4 +52,35 @@ TEST(PrivatInASession, StopPressedWhileThePurchaseWaitsEndsIt) {
   session.Join();
 }
 
+TEST(PrivatInASession, ASessionEndingDuringAPurchaseInterruptsIt) {
+  termsim::TerminalSim sim;
+  sim.Script("PingDevice", {termsim::Reply{{termsim::PingAnswer()}}});
+  sim.Script("identify", {termsim::Reply{{termsim::IdentifyAnswer("PAX", "A930")}}});
+  TPrivat privat;
+  privat.tcpip1 = "127.0.0.1";
+  privat.ipport1 = sim.Port();
+
+  webui::SessionClasses classes;
+  classes.mainModule = [] { return std::make_unique<Module>(); };
+  classes.mainForm = [] { return std::make_unique<PayForm>(); };
+  classes.mainFormType = typeid(PayForm);
+  webui::Session session("s2", classes, webui::ClientInfo{}, "");
+  session.Connect(1, [](std::string) {});
+  session.Start();
+
+  // The tab is gone and the session times out while the terminal waits
+  // for the card.
+  sim.SetOnRequest([&](const std::string& kind) {
+    if (kind == "Purchase") session.RequestEnd(webui::EndReason::TimedOut);
+  });
+  session.Post([&] {
+    std::string value;
+    privat._PosPurchas(1, 7, 0, 10, value);
+  });
+  session.Join();
+  sim.WaitForRequests(4, 10000);
+  EXPECT_EQ(sim.Kinds(), (std::vector<std::string>{"PingDevice", "identify", "Purchase", "interrupt"}));
+  EXPECT_EQ(sim.Mismatches(), std::vector<std::string>{});
+}
+
 }  // namespace
