@@ -134,6 +134,7 @@ constexpr LangEntry kUkrainian[] = {
     {"docnosupplier", "Документ не збережено: вкажіть постачальника."},
     {"connectionlost", "Немає зв'язку з базою даних. Спробуйте ще раз за хвилину."},
     {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
+    {"terminalconnectionfailed", "Зв'язок з терміналом перервано. Подробиці записано в журнал"},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -248,6 +249,7 @@ constexpr LangEntry kHungarian[] = {
     {"docnosupplier", "A bizonylat nincs mentve: adja meg a beszállítót."},
     {"connectionlost", "Nincs kapcsolat az adatbázissal. Próbálja újra egy perc múlva."},
     {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
+    {"terminalconnectionfailed", "A kapcsolat a terminállal megszakadt. A részletek a naplóban"},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -352,6 +354,7 @@ constexpr LangEntry kEnglish[] = {
     {"connectionlost", "No connection to the database. Please try again in a minute."},
     {"connectionrestored",
      "The connection to the database was lost and has been restored. Please check your last action."},
+    {"terminalconnectionfailed", "The connection to the terminal failed. The details are in the log"},
     {"Reason", "Reason "},
     {"AFTERBILL", "Close bill"},
     {"DEVINVOICE", "Devide bill"},

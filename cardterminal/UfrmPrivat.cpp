@@ -7,9 +7,11 @@
 #include "appcore/BillStates.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "cardterminal/Privat.h"
 #include "cardterminal/PosAnswer.h"
 #include "platform/db/DataSet.h"
+#include "platform/net/TcpClient.h"
 #include "platform/rtl/Decimal.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/NumberFormat.h"
@@ -195,7 +197,7 @@ void TfrmPrivat::Pay(const Terminal& terminal, int merchant) {
       webui::MessageDlg(ConfirmText(amount), webui::MsgType::Confirmation, webui::mbYesNo) == webui::mrYes) {
     PosProgressEvent(0, 0, "", "");
     std::string result;
-    if (module.PrivatBank->_PosPurchas(terminal.number, merchant, 0, amount, result)) {
+    if (Purchase(module, terminal.number, merchant, amount, result)) {
       if (Browsing()) Header().Edit();
       db::Field& text = Header().FieldByName(terminal.textField);
       text.SetAsString(FitField(text, result));
@@ -206,6 +208,19 @@ void TfrmPrivat::Pay(const Terminal& terminal, int merchant) {
     }
   }
   PosProgressEvent(2, 0, "", "");
+}
+
+bool TfrmPrivat::Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result) {
+  try {
+    return module.PrivatBank->_PosPurchas(number, merchant, 0, amount, result);
+  } catch (const net::NetError& e) {
+    // The terminal dropped the connection in the middle of the exchange: the
+    // waiter reads that in the session's language, the log keeps the detail,
+    // and the purchase ends like any failed one.
+    const UserError failure("terminalconnectionfailed", "Card terminal " + std::to_string(number) + ": " + e.what());
+    PosErrorEvent("Connection", UserErrorText(failure), true);
+    return false;
+  }
 }
 
 void TfrmPrivat::UnimBitBtn4Click(webui::Control&) {

@@ -16,6 +16,8 @@
 #include "platform/webui/Edits.h"
 #include "platform/webui/Form.h"
 
+class TUniMainModule;
+
 class TfrmPrivat : public webui::Form {
  public:
   TfrmPrivat();
@@ -59,6 +61,7 @@ class TfrmPrivat : public webui::Form {
   };
   webui::FieldSet* AddTerminal(int number, webui::NumberEdit*& toPay, webui::DBNumberEdit*& paid, webui::Button*& pay);
   void Pay(const Terminal& terminal, int merchant);
+  bool Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result);
   void HookClient(bool on);
   bool Hooked() const;
   bool purchasing_ = false;  // from the pay button's tap to the purchase's end

@@ -9,11 +9,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { binDir, control } from './harness.mjs';
+import { binDir, control, openPage } from './harness.mjs';
 import {
   browserAndServers, tap, text, until, top, onTop, value, openTable, order, billMenu, querySql,
 } from './system.mjs';
-import { openIn, viewports, withScreenshot, assertVisible, assertHidden } from './visual.mjs';
+import { openIn, viewports, withScreenshot, assertVisible, assertHidden, shownBox, inside } from './visual.mjs';
 
 const env = browserAndServers();
 
@@ -298,6 +298,84 @@ test('phone held sideways: stop during a purchase sends the interrupt; a refused
     }
     assert.deepEqual(sim.kinds(), ['PingDevice', 'identify', 'Purchase', 'getLastStatMsgCode', 'interrupt']);
   });
+
+test('a terminal that drops the connection in the middle of its answer: the waiter reads it in the session\'s language and the purchase ends',
+  { timeout: 90000 }, async () => {
+    const sim = await startTerminal({
+      PingDevice: once(ping), identify: once(identify),
+      Purchase: [{ chunks: ['{"method":"Purchase","step":0,"error":false,"par'], close: true }],
+    });
+    const app = await env.server(terminals(sim.port));
+    const page = await openPage(env.browser, app.url, viewports['phone portrait'], {
+      prepare: (context) => context.addCookies([{ name: '_lang', value: '3', url: app.url }]),
+    });
+    try {
+      await withScreenshot(page, 'card payment connection dropped', async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Payment');
+        await onTop(page, 'frmPrivat');
+        await tap(page, 'UnimBitBtn1');
+        await answer(page, 'yes');
+        const message = await answer(page, 'ok');
+        assert.equal(message, 'The connection to the terminal failed. The details are in the log');
+        assert.deepEqual((await logLines(page))[0], `Connection ${message}`);
+        await until(async () => !(await shown(stopButton(page))), 'no stop button once the purchase ended', 5000);
+        await until(async () => (await text(page, 'TitleLabel')) === '', 'status emptied', 3000);
+        assert.equal(await value(page, 'UnimDBNumberEdit1'), await value(page, 'UnimDBNumberEdit2'), 'nothing paid');
+        await closeCardScreen(page);
+      });
+    } finally {
+      await page.context().close();
+    }
+    assert.deepEqual(sim.kinds(), ['PingDevice', 'identify', 'Purchase']);
+    await stopTerminals();
+    const log = await fs.readFile(path.join(app.dir, 'qx_tablet.log'), 'utf8');
+    assert.match(log, /Card terminal 1: Connection closed by the peer/, 'the detail in the log');
+  });
+
+// The log area as the waiter sees it: the text box of the memo, inside the
+// viewport and its panel, below the status line, above the close bar, and
+// filling the panel's height down to its bottom.
+async function checkLogArea(page, what) {
+  const panel = await assertVisible(control(page, 'LogPanel'), `${what}: log panel`);
+  const log = await assertVisible(control(page, 'TitleMemo').locator('textarea'), `${what}: log area`);
+  const bar = await assertVisible(control(page, 'UnimContainerPanel1'), `${what}: close bar`);
+  const label = await shownBox(control(page, 'TitleLabel'));
+  const stop = await shownBox(stopButton(page));
+  const above = Math.max(panel.top, label?.bottom ?? 0, stop?.bottom ?? 0);
+  const where = `log area at ${Math.round(log.top)}..${Math.round(log.bottom)}, panel ${Math.round(panel.top)}..${Math.round(panel.bottom)}, close bar from ${Math.round(bar.top)}`;
+  assert.ok(inside(log, panel), `${what}: ${where}: outside its panel`);
+  assert.ok(log.bottom <= bar.top + 1, `${what}: ${where}: covered by the close bar`);
+  assert.ok(log.top >= above - 1, `${what}: ${where}: under the status line or the stop button`);
+  assert.ok(log.bottom >= panel.bottom - 2 && log.top <= above + 2, `${what}: ${where}: does not fill its panel`);
+}
+
+for (const [name, viewport] of Object.entries(viewports)) {
+  test(`the payment log fills its panel and stays clear of the close bar · ${name}`, { timeout: 90000 }, async () => {
+    const sim = await startTerminal({ PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [] }], getLastStatMsgCode: once(status(9)) });
+    const app = await env.server(terminals(sim.port));
+    const page = await openIn(env.browser, app.url, viewport);
+    try {
+      await withScreenshot(page, `card payment log ${name}`, async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Оплата чеку');
+        await onTop(page, 'frmPrivat');
+        await checkLogArea(page, 'opened');
+        await tap(page, 'UnimBitBtn1');
+        await answer(page, 'yes');
+        await until(async () => (await text(page, 'TitleLabel')) === 'Очікую картку', 'the terminal\'s status', 20000);
+        await checkLogArea(page, 'while the purchase runs');
+        await tap(page, 'UnimBitBtn5');
+        await until(async () => !(await shown(stopButton(page))), 'the purchase ends', 20000);
+        assert.deepEqual(await logLines(page), kHandshake);
+        await checkLogArea(page, 'after the purchase');
+      });
+    } finally {
+      await page.context().close();
+    }
+    await stopTerminals();
+  });
+}
 
 test('the payment dialog hands a terminal payment over to the card payment screen', { timeout: 90000 }, async () => {
   // No terminal host: the bill menu opens the payment dialog, whose card

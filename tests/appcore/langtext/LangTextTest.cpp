@@ -95,13 +95,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 }
 
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
-  EXPECT_EQ(DistinctKeys(kUkr).size(), 112u);
-  EXPECT_EQ(DistinctKeys(kHun).size(), 104u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 124u);
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 113u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 105u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 125u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
-  EXPECT_EQ(all.size(), 144u);
+  EXPECT_EQ(all.size(), 145u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection) {
