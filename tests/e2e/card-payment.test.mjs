@@ -318,7 +318,7 @@ test('a terminal that drops the connection in the middle of its answer: the wait
         await answer(page, 'yes');
         const message = await answer(page, 'ok');
         assert.equal(message, 'The connection to the terminal failed. The details are in the log');
-        assert.deepEqual((await logLines(page))[0], `Connection ${message}`);
+        assert.equal((await logLines(page))[0], `Connection ${message}`);
         await until(async () => !(await shown(stopButton(page))), 'no stop button once the purchase ended', 5000);
         await until(async () => (await text(page, 'TitleLabel')) === '', 'status emptied', 3000);
         assert.equal(await value(page, 'UnimDBNumberEdit1'), await value(page, 'UnimDBNumberEdit2'), 'nothing paid');
