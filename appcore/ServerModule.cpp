@@ -96,7 +96,8 @@ void TUniServerModule::UniGUIServerModuleCreate(webui::ServerModule&) {
   OnSessionLimitText = [](const webui::Cookies& cookies) {
     // The language as the session start reads it from the same cookie.
     const std::string lang = cookies.Value("_Lang");
-    const LangSession session{.lang = lang.empty() ? 1 : rtl::ParseWholeNumber(lang).value_or(0)};
+    LangSession session;
+    session.lang = lang.empty() ? 1 : rtl::ParseWholeNumber(lang).value_or(0);
     return LangText(session, "toomanysessions");
   };
 }

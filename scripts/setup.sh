@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and lays out the program folder
 # build/bin (program, settings, demo database, browser files, report templates).
+# VELMORA_WERROR=ON or OFF in the environment turns compiler warnings into
+# errors or back; unset, the build folder keeps what it had (on when new).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,7 +33,7 @@ install_npm() {
 
 build() {
   echo "== building"
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VELMORA_WERROR:+-DVELMORA_WERROR=$VELMORA_WERROR} >/dev/null
   cmake --build build -j"$(nproc)"
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: C++ unit and database tests (CTest),
-# printing tests against a private cupsd, and the browser tests.
+# printing tests against a private cupsd, and the browser tests. A compiler
+# warning fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+VELMORA_WERROR=ON scripts/setup.sh
 status=0
 echo "== C++ tests"
 ctest --test-dir build --output-on-failure -j"$(nproc)" || status=1

@@ -1,5 +1,7 @@
 // The adapter over the data layer, on a real embedded database.
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -12,8 +14,6 @@
 #include "platform/webui/DataControls.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Session.h"
-
-#include <future>
 
 namespace {
 
@@ -131,15 +131,26 @@ TEST_F(DbDataAdapterTest, DataAwareEditOfInsertedAndBrowsingRecords) {
 TEST_F(DbDataAdapterTest, OneAdapterPerSourceAndSessionUntilTheSessionEnds) {
   auto session = std::make_unique<webui::Session>("s", webui::SessionClasses{}, webui::ClientInfo{}, "");
   session->Start();
-  std::promise<std::pair<webui::DbDataAdapter*, webui::DbDataAdapter*>> got;
-  session->Post([&] { got.set_value({webui::AdapterFor(source_), webui::AdapterFor(source_)}); });
-  auto [first, second] = got.get_future().get();
-  EXPECT_EQ(first, second);
+  struct Got {
+    webui::DbDataAdapter* first;
+    webui::DbDataAdapter* second;
+    std::weak_ptr<void> kept;
+  };
+  std::promise<Got> got;
+  session->Post([&] {
+    webui::DbDataAdapter* first = webui::AdapterFor(source_);
+    got.set_value({first, webui::AdapterFor(source_), webui::Session::Current()->FindResource(&source_)});
+  });
+  const Got adapters = got.get_future().get();
+  EXPECT_EQ(adapters.first, adapters.second);
+  EXPECT_EQ(adapters.kept.lock().get(), adapters.first);
   EXPECT_THROW(webui::AdapterFor(source_), webui::Error);  // not on a session thread
   session.reset();
-  items_.Next();  // the adapter has left the data source: nobody is told
+  EXPECT_TRUE(adapters.kept.expired()) << "the session's end destroys its adapters";
+  // The destroyed adapter has left the data source: moving and reopening it
+  // reaches no adapter (a sanitizer build catches one still linked).
+  items_.Next();
   items_.Reopen();
-  SUCCEED();
 }
 
 }  // namespace

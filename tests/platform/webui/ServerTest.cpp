@@ -136,7 +136,9 @@ TEST_F(ServerTest, TheRuntimeComesUnderItsVersionAndIsKeptForGood) {
   for (const auto& c : cases) {
     const auto r = HttpGet(port_, c.target);
     EXPECT_EQ(r.status, c.status) << c.target;
-    if (c.status == 200) EXPECT_EQ(r.cacheControl, c.cacheControl) << c.target;
+    if (c.status == 200) {
+      EXPECT_EQ(r.cacheControl, c.cacheControl) << c.target;
+    }
   }
 }
 
