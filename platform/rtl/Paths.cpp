@@ -11,14 +11,26 @@ namespace rtl {
 namespace {
 // The build number of the browser runtime; part of the framework folder names.
 constexpr const char* kFrameworkBuild = "1579";
-}  // namespace
 
-std::string ModuleFileName() {
+std::string ReadModuleFileName() {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return {};
   return std::string(buffer, static_cast<size_t>(length));
 }
+
+// Read while the program starts: once an update renames a new program file
+// over this one, the link names the old file with " (deleted)" appended, and
+// the settings and log beside it would no longer be found.
+const std::string& StartPath() {
+  static const std::string path = ReadModuleFileName();
+  return path;
+}
+[[maybe_unused]] const std::string& kStartPath = StartPath();
+
+}  // namespace
+
+std::string ModuleFileName() { return StartPath(); }
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -7,7 +7,8 @@
 
 namespace rtl {
 
-// Full path of the running program file.
+// Full path of the running program file, as it was when the program started
+// (an update may since have put another file in its place).
 std::string ModuleFileName();
 
 // Folder of the program file, with a trailing "/".

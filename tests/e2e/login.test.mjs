@@ -2,6 +2,8 @@
 // database: texts, preferences in cookies, rights and the cash-shift check.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { openPage, control, phone, tablet } from './harness.mjs';
 import { browserAndServers, tap, text, until, messageBox, typePassword, signIn } from './system.mjs';
 
@@ -26,6 +28,27 @@ test('a device without cookies signs in with Enter on a phone and a tablet', { t
     assert.ok(!(await control(page, 'InvList').isVisible()), 'stock buttons are hidden in the restaurant edition');
     await page.context().close();
   }
+});
+
+// An update copies the new program beside the running one and renames it
+// over it: the running server still finds its settings, database and log.
+test('a server whose program file was replaced while it runs still signs in', { timeout: 60000 }, async () => {
+  const app = await server();
+  const program = path.join(app.dir, 'qx_tablet');
+  await fs.copyFile(program, `${program}.new`);
+  await fs.rename(`${program}.new`, program);
+  const page = await openPage(env.browser, app.url, phone);
+  await typePassword(page, '1111');
+  await tap(page, 'BLogin');
+  await page.waitForSelector('.wu-form.wu-top[data-name="MainmForm"]', { timeout: 5000 }).catch(async () => {
+    assert.fail(`no main menu after the update; the message: ${await messageBox(page)}`);
+  });
+  await until(async () => (await text(page, 'UnimBitBtn1')) === 'Столи', 'the tables button');
+  const box = await control(page, 'UnimBitBtn1').boundingBox();
+  assert.ok(box && box.y >= 0 && box.y + box.height <= phone.height, 'the tables button on screen');
+  const strays = (await fs.readdir(app.dir)).filter((f) => f.includes('(deleted)'));
+  assert.deepEqual(strays, [], 'no settings or log named after the replaced file');
+  await page.context().close();
 });
 
 test('a wrong password and a blocked user stay on the sign-in screen', { timeout: 60000 }, async () => {
