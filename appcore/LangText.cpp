@@ -274,6 +274,8 @@ constexpr LangEntry kEnglish[] = {
      "Cancel bill after printing"},
     {"FONTVIEW", "Zoom"},
     {"SEARCH", "Search"},
+    // The line-cancel prompt would otherwise show its bare key.
+    {"CANCELITEM", "Cancel row in the bill "},
     {"CANCELINVOICE", "Cancel bill "},
     {"DISCOUNT", "Discount "},
     {"PAY", "Payment "},

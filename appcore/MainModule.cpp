@@ -60,6 +60,22 @@ std::string BusinessDatabaseName(int protocol, const std::string& server, const 
   }
 }
 
+// The framework's own texts (the buttons of message boxes) follow the
+// session's language; a language without texts keeps the server's locale.
+std::string FrameworkLocale(int lang) {
+  switch (lang) {
+    case 0:
+    case 1:
+      return "ukr";
+    case 2:
+      return "hun";
+    case 3:
+      return "en";
+    default:
+      return {};
+  }
+}
+
 void AddParamWhenSet(db::Database& database, const char* name, const std::string& value) {
   if (!value.empty()) database.Params().push_back(std::string(name) + "=" + value);
 }
@@ -73,6 +89,7 @@ void TUniMainModule::UniGUIMainModuleCreate() {
   POSSetting->CurrentLang = 0;
   POSSetting->CurrentTheme = "neptune";
   ReadPreferenceCookies();
+  SetLocale(FrameworkLocale(POSSetting->CurrentLang));
   SetTouchTheme(POSSetting->CurrentTheme);
   LoadSetting();
   SetLoadingMessage(GetLangText("Wait"));

@@ -11,6 +11,7 @@
 
 TUniMainModule::TUniMainModule() : SettingsFile(rtl::IniFileName()) {
   SetDocumentKeyOptions({.disableBackSpace = true, .disableTab = true, .disableEsc = true});
+  SetMobileViewport({.maximumScale = 10, .userScalable = true});
   CreateComponents();
   OnCreate = [this](webui::MainModule&) { UniGUIMainModuleCreate(); };
   OnDestroy = [this](webui::MainModule&) { UniGUIMainModuleDestroy(); };

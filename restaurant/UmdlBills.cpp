@@ -31,7 +31,7 @@ TmdlBills::TmdlBills() {
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };
   OnResize = [this](webui::Form& sender, int width, int height) { UnimFormResize(sender, width, height); };
 
-  GridBills = AddNamed<webui::DBListGrid>("GridBills");
+  GridBills = AddNamed<webui::DBGrid>("GridBills");
   GridBills->SetAlign(webui::Align::Client);
   GridBills->SetDataSource(webui::AdapterFor(UniMainModule()->DSActiveBills));
   for (const BillColumn& column : kColumns) GridBills->AddColumn(column.field);

@@ -12,7 +12,7 @@ class TmdlBills : public webui::Form {
   void UnimFormResize(webui::Form& Sender, int width, int height);
   void GridBillsClick(webui::Control& Sender);
 
-  webui::DBListGrid* GridBills;
+  webui::DBGrid* GridBills;
 
  private:
   void FitColumns();

@@ -59,6 +59,11 @@ class DataAdapter {
   virtual std::string CurrentText(const std::string& field) const;
   // The same as a field that only shows it: with the field's display format.
   virtual std::string CurrentDisplayText(const std::string& field) const { return CurrentText(field); }
+  // Whether CurrentDisplayText gives the value in a display format of its own.
+  virtual bool HasDisplayFormat(const std::string& field) const {
+    (void)field;
+    return false;
+  }
   virtual bool HasCurrentRecord() const { return CurrentRow() >= 0; }
   [[nodiscard]] Subscription Subscribe(Listener listener);
 

@@ -22,6 +22,10 @@ std::string FieldLink::Value() const {
   return owner_ && owner_->ReadOnly() ? source_->CurrentDisplayText(field_) : source_->CurrentText(field_);
 }
 
+bool FieldLink::ShowsDisplayText() const {
+  return source_ && source_->Active() && owner_ && owner_->ReadOnly() && source_->HasDisplayFormat(field_);
+}
+
 void FieldLink::Write(const std::string& value) const {
   if (!source_ || !source_->Active() || !source_->HasCurrentRecord()) return;
   // A copy: putting the data set into edit notifies the owner, which
@@ -35,6 +39,14 @@ void FieldLink::Write(const std::string& value) const {
     throw;
   }
   writing_ = false;
+}
+
+void DBNumberEdit::Render(nlohmann::json& p, bool all) const {
+  DataAware<NumberEdit>::Render(p, all);
+  const bool formatted = link_.ShowsDisplayText();
+  // Read live: the field may have turned read-only since its value came.
+  if (formatted) p["text"] = link_.Value();
+  p["formatted"] = formatted;
 }
 
 DBLookupBox::DBLookupBox() { SetItems({}); }

@@ -17,6 +17,8 @@ class FieldLink {
   DataAdapter* Source() const { return source_; }
   const std::string& Field() const { return field_; }
   std::string Value() const;
+  // Value() is the display text of a field that only shows it.
+  bool ShowsDisplayText() const;
   void Write(const std::string& value) const;
 
  private:
@@ -47,7 +49,12 @@ class DataAware : public Base {
 };
 
 class DBEdit : public DataAware<Edit> {};
-class DBNumberEdit : public DataAware<NumberEdit> {};
+// A number field that only shows its value shows it in the field's display
+// format as it comes ("207.50"); one the user types into, with its decimals.
+class DBNumberEdit : public DataAware<NumberEdit> {
+ public:
+  void Render(nlohmann::json& props, bool all) const override;
+};
 class DBMemo : public DataAware<Memo> {};
 class DBDatePicker : public DataAware<DatePicker> {};
 

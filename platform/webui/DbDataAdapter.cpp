@@ -53,11 +53,26 @@ std::string DbDataAdapter::CurrentText(const std::string& field) const {
   return DataAdapter::CurrentText(field);
 }
 
+namespace {
+
+// The display format that shows a number of the current record; empty for
+// an empty value or a field that has none.
+std::string NumberFormat(const db::Field* f) {
+  return f && f->IsNumeric() && !f->IsNull() ? f->DisplayFormat() : std::string();
+}
+
+}  // namespace
+
+bool DbDataAdapter::HasDisplayFormat(const std::string& field) const {
+  db::DataSet* s = Set();
+  return !NumberFormat(s && s->Active() && HasCurrentRecord() ? s->FindField(field) : nullptr).empty();
+}
+
 // A number with its display format and the session's separators.
 std::string DbDataAdapter::CurrentDisplayText(const std::string& field) const {
   db::DataSet* s = Set();
   db::Field* f = s && s->Active() && HasCurrentRecord() ? s->FindField(field) : nullptr;
-  const std::string format = f && f->IsNumeric() && !f->IsNull() ? f->DisplayFormat() : std::string();
+  const std::string format = NumberFormat(f);
   if (format.empty()) return CurrentText(field);
   rtl::NumberSeparators separators;
   if (const MainModule* module = CurrentMainModule()) {

@@ -32,6 +32,7 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   // A record in insert is read live: it is no row of the snapshot yet.
   std::string CurrentText(const std::string& field) const override;
   std::string CurrentDisplayText(const std::string& field) const override;
+  bool HasDisplayFormat(const std::string& field) const override;
   bool HasCurrentRecord() const override;
 
  private:

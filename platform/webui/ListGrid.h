@@ -79,7 +79,13 @@ class ListGrid : public Control {
   mutable int rowsVersion_ = 0;
 };
 
-// The same grid, named as the data-aware grid of the screens.
+// The same grid, named as the data-aware list grid of the screens.
 using DBListGrid = ListGrid;
+
+// A data grid: the grid with its column titles shown.
+class DBGrid : public ListGrid {
+ public:
+  DBGrid() { SetShowTitles(true); }
+};
 
 }  // namespace webui

@@ -44,6 +44,11 @@ void MainModule::SetLoadingMessage(std::string text) {
   DisplayChanged();
 }
 
+void MainModule::SetMobileViewport(MobileViewport viewport) {
+  viewport_ = viewport;
+  DisplayChanged();
+}
+
 void MainModule::SetDocumentKeyOptions(DocumentKeys keys) {
   documentKeys_ = keys;
   DisplayChanged();
@@ -55,11 +60,14 @@ void MainModule::DisplayChanged() {
   if (documentKeys_.disableBackSpace) keys.push_back("backspace");
   if (documentKeys_.disableTab) keys.push_back("tab");
   if (documentKeys_.disableEsc) keys.push_back("esc");
-  session_->SetDisplay({{"theme", touchTheme_},
-                        {"phoneMode", SizeModeName(phoneMode_)},
-                        {"tabletMode", SizeModeName(tabletMode_)},
-                        {"loading", loadingMessage_},
-                        {"disabledKeys", keys}});
+  nlohmann::json display = {{"theme", touchTheme_},
+                            {"phoneMode", SizeModeName(phoneMode_)},
+                            {"tabletMode", SizeModeName(tabletMode_)},
+                            {"loading", loadingMessage_},
+                            {"disabledKeys", keys}};
+  if (viewport_)
+    display["viewport"] = {{"maximumScale", viewport_->maximumScale}, {"userScalable", viewport_->userScalable}};
+  session_->SetDisplay(std::move(display));
 }
 
 void MainModule::Restart() {

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/rtl/FormatSettings.h"
@@ -55,6 +56,17 @@ class MainModule {
   void SetTabletMode(SizeMode m);
   const std::string& LoadingMessage() const { return loadingMessage_; }
   void SetLoadingMessage(std::string text);
+  // The locale of the framework's own texts in this session (the buttons of
+  // message boxes): "ukr", "rus", "hun", "en"; empty keeps the server's.
+  const std::string& Locale() const { return locale_; }
+  void SetLocale(std::string locale) { locale_ = std::move(locale); }
+  // How far the user may zoom the page on a phone or tablet; the page's own
+  // viewport tag stands until a module sets this.
+  struct MobileViewport {
+    double maximumScale = 1;
+    bool userScalable = false;
+  };
+  void SetMobileViewport(MobileViewport viewport);
   // Browser keys switched off for the page: Backspace outside a field (page
   // back), Tab (focus moves) and Esc.
   struct DocumentKeys {
@@ -86,8 +98,9 @@ class MainModule {
   webui::Cookies detachedCookies_;
   std::string touchTheme_ = "neptune";
   SizeMode phoneMode_ = SizeMode::Big, tabletMode_ = SizeMode::Big;
-  std::string loadingMessage_;
+  std::string loadingMessage_, locale_;
   DocumentKeys documentKeys_;
+  std::optional<MobileViewport> viewport_;
 };
 
 // The main module of the session whose event runs on this thread; nullptr

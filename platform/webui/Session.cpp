@@ -378,7 +378,8 @@ std::shared_ptr<MessageBox> Session::OpenBox(MessageBox box) {
                   {"type", static_cast<int>(shared->type)},
                   {"buttons", shared->buttons},
                   {"value", shared->value},
-                  {"multiLine", shared->multiLine}});
+                  {"multiLine", shared->multiLine},
+                  {"locale", main_ ? main_->Locale() : std::string()}});
   return shared;
 }
 

@@ -8,7 +8,7 @@ import { control } from './harness.mjs';
 import { browserAndServers, signIn, tap, until, messageBox } from './system.mjs';
 import {
   viewports, screenTable, openIn, withScreenshot, assertVisible, assertHidden, assertInside, assertWhole,
-  assertPictures, shownBox, textLook,
+  assertPictures, assertApart, shownBox, textLook, typingBox, lineCount,
 } from './visual.mjs';
 
 const env = browserAndServers();
@@ -65,11 +65,28 @@ async function columnsInside(page, grid) {
   await assertInside(g.locator('.wu-cell'), g, `${grid} columns`, { across: true });
 }
 
-// A bill of 1140 on table 2: its second line costs 970.
-const bill1140 = [
-  'update DEALERSHIP03 set SALEPRICE = 970, SALEPRICEEXPECT = 970, SALEPRICEDOC = 970 where IDKEY = 5103',
-  'update INVOICE03 set SALEAMOUNT = 1140 where IDKEY = 5101',
+// A bill on table 2 whose second line costs `price`, for a total of `total`.
+const billOfTable2 = (price, total) => [
+  `update DEALERSHIP03 set SALEPRICE = ${price}, SALEPRICEEXPECT = ${price}, SALEPRICEDOC = ${price} where IDKEY = 5103`,
+  `update INVOICE03 set SALEAMOUNT = ${total} where IDKEY = 5101`,
 ];
+const bill1140 = billOfTable2(970, 1140);
+
+// The search field offers a box to type in, beside its label and big enough
+// for a word.
+async function assertTypingBox(page, name) {
+  const box = await typingBox(control(page, name));
+  assert.ok(box, `${name}: no box to type in`);
+  assert.ok(box.width >= 80 && box.height >= 24, `${name}: box of ${box.width}x${box.height}`);
+  await assertVisible(control(page, name), name);
+}
+
+// Opens the bill menu's payment dialog.
+async function payment(page) {
+  await billMenu(page);
+  await top(page).locator('.wu-menu-item', { hasText: 'Оплата чеку' }).click();
+  await onTop(page, 'BillPayment');
+}
 
 screenTable(env, {
   'tables screen': {
@@ -90,6 +107,45 @@ screenTable(env, {
       await assertWhole(table(page, 'Т-1').locator('.wu-badge'), 'badge');
     },
   },
+  'tables screen, long badge': {
+    server: { sql: ['update INVOICE03 set SALEAMOUNT = 1849.75, USERNAME = \'Олександра Костянтинівна Мельниченко\' where IDKEY = 5101'] },
+    open: (page) => tables(page, '1111'),
+    async check(page) {
+      const button = table(page, 'Стіл 2');
+      const badge = button.locator('.wu-badge');
+      assert.equal((await badge.innerText()).replace(/\s+/g, ' '), '1849.75 Олександра Костянтинівна Мельниченко');
+      await assertApart(button.locator('.wu-caption'), badge, 'caption and badge');
+      await assertWhole(button, 'caption and badge');
+      await assertVisible(button.locator('.wu-caption'), 'caption');
+    },
+  },
+  'open bills': {
+    open: async (page) => {
+      await signIn(page, '1111');
+      await tap(page, 'UnimBitBtn3');
+      await onTop(page, 'mdlBills');
+      await until(async () => (await control(page, 'GridBills').locator('.wu-row').count()) === 2, 'the shift\'s bills');
+    },
+    async check(page) {
+      const titles = control(page, 'GridBills').locator('.wu-grid-head .wu-cell');
+      assert.deepEqual((await titles.allInnerTexts()).map((t) => t.trim()), ['Стіл', 'Місце', 'Сума', 'Співробітник']);
+      for (let i = 0; i < (await titles.count()); i++) await assertVisible(titles.nth(i), `column title ${i}`);
+      await assertWhole(titles, 'column titles');
+      await columnsInside(page, 'GridBills');
+    },
+  },
+  'order screen, long table name': {
+    server: { sql: ['update XF_TABLES set TEXT = \'Тераса біля каміна 12\' where IDKEY = 103'] },
+    open: (page) => openBill(page, '2222', 'Тераса біля каміна 12', 2),
+    async check(page) {
+      const title = top(page).locator('ion-title');
+      assert.equal((await title.innerText()).replace(/\s+/g, ' ').trim(), 'Тераса біля каміна 12 Місце 2');
+      await until(async () => (await lineCount(title)) <= 2, 'caption on at most two lines');
+      await assertVisible(title, 'caption');
+      await assertWhole(title, 'caption');
+      for (let i = 0; i < (await titleButtons(page).count()); i++) await assertVisible(titleButtons(page).nth(i), `title button ${i}`);
+    },
+  },
   'order screen, menu page': {
     open: (page) => openBill(page, '2222', 'Стіл 3', 2),
     async check(page, viewport) {
@@ -101,6 +157,7 @@ screenTable(env, {
       await assertPictures(titleButtons(page), 'title button');
       for (let i = 0; i < (await titleButtons(page).count()); i++) await assertVisible(titleButtons(page).nth(i), `title button ${i}`);
       await columnsInside(page, 'mGrid');
+      await assertTypingBox(page, 'SearchText');
       const head = control(page, 'mGrid').locator('.wu-grid-head');
       if (portrait(viewport)) assert.equal(await shownBox(head), null, 'no column titles upright');
       else await assertVisible(head, 'column titles');
@@ -155,7 +212,7 @@ screenTable(env, {
     async check(page) {
       const quantity = input(page, 'UnimDBNumberEdit2');
       assert.equal(await quantity.inputValue(), '1', 'quantity with up to 6 decimals');
-      assert.equal(await input(page, 'UnimDBNumberEdit1').inputValue(), '85', 'price with up to 2 decimals');
+      assert.equal(await input(page, 'UnimDBNumberEdit1').inputValue(), '85.00', 'price in the bill\'s number format');
       // A new line: the quantity has the focus, its text selected, so typing replaces it.
       await until(() => quantity.evaluate((i) => document.activeElement === i && i.selectionStart === 0 &&
         i.selectionEnd === i.value.length && i.value.length > 0), 'quantity focused and selected');
@@ -165,12 +222,29 @@ screenTable(env, {
         if (await shownBox(control(page, name))) await assertVisible(control(page, name), name);
     },
   },
+  'line editor, letters in the quantity': {
+    server: { sql: ['update DEALERSHIP03 set QUANTITYFACTOR = 1.5, QUANTITY = 1.5 where IDKEY = 5103'] },
+    open: async (page) => {
+      await openBill(page, '2222', 'Стіл 2', -1);
+      await titleButtons(page).nth(4).click();
+      await control(page, 'bGrid').locator('.wu-row').nth(1).click();
+      await onTop(page, 'UnimBillrow');
+    },
+    async check(page) {
+      // Letters are refused: the field goes back to its value, shown with no
+      // more decimals than the value has.
+      const quantity = input(page, 'UnimDBNumberEdit2');
+      assert.equal(await quantity.inputValue(), '1.5');
+      await quantity.focus();
+      await page.keyboard.press('End');
+      await page.keyboard.type('kg');
+      await until(async () => (await quantity.inputValue()) === '1.5', 'the refused letters give way to 1.5');
+    },
+  },
   'payment dialog': {
     open: async (page) => {
       await openBill(page, '2222', 'Барна стійка');
-      await billMenu(page);
-      await top(page).locator('.wu-menu-item', { hasText: 'Оплата чеку' }).click();
-      await onTop(page, 'BillPayment');
+      await payment(page);
     },
     async check(page) {
       await until(async () => (await control(page, 'UnimLabel1').innerText()).trim() === 'Готівка', 'a new bill is paid in cash');
@@ -179,6 +253,30 @@ screenTable(env, {
         await assertVisible(control(page, name), name);
       await assertPictures(top(page).locator('.wu-button'), 'payment button');
     },
+  },
+  'payment dialog, amounts': {
+    server: { sql: billOfTable2(37.5, 207.5) },
+    open: async (page) => {
+      await openBill(page, '2222', 'Стіл 2', -1);
+      await payment(page);
+    },
+    async check(page) {
+      await until(async () => (await input(page, 'UnimDBNumberEdit3').inputValue()) === '207.50', 'to pay in the bill\'s format');
+      await input(page, 'UnimDBNumberEdit1').fill('300');
+      await until(async () => (await input(page, 'UnimDBNumberEdit2').inputValue()) === '92.50', 'change in the bill\'s format');
+      await assertInside(control(page, 'UnimDBNumberEdit2'), control(page, 'UnimFieldSet1'), 'change in its field set');
+      await assertVisible(control(page, 'UnimDBNumberEdit2'), 'change');
+      for (const name of ['UnimBitBtn3', 'UnimBitBtn4']) await assertVisible(control(page, name), name);
+    },
+  },
+  'discount dialog': {
+    open: async (page) => {
+      await openBill(page, '2222', 'Барна стійка');
+      await billMenu(page);
+      await top(page).locator('.wu-menu-item', { hasText: 'Знижка' }).click();
+      await onTop(page, 'BillDiscount');
+    },
+    check: (page) => assertTypingBox(page, 'SearchText'),
   },
 });
 
@@ -229,4 +327,52 @@ test('an error the system reports itself reaches the waiter in the session\'s la
     assert.match(await messageBox(page), /^Значення поза допустимими межами\s*OK$/);
   });
   await page.context().close();
+});
+
+// ---- the session's language and the page's zoom ----------------------------------
+
+// The prompt for the reason of cancelling table 2's line not yet sent.
+async function linePrompt(page) {
+  await openBill(page, '2222', 'Стіл 2', -1);
+  await titleButtons(page).nth(4).click();
+  const unsent = control(page, 'bGrid').locator('.wu-row').nth(1);
+  await unsent.click();
+  await onTop(page, 'UnimBillrow');
+  await tap(page, 'UnimBitBtn3');
+}
+
+// The prompt shows the message and the buttons in the session's language.
+async function assertPrompt(page, message, buttons) {
+  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await box.waitFor();
+  assert.equal((await box.locator('.alert-message').innerText()).trim(), message);
+  const shown = box.locator('button.alert-button');
+  assert.deepEqual((await shown.allInnerTexts()).map((t) => t.trim().toUpperCase()), buttons.map((t) => t.toUpperCase()));
+  for (let i = 0; i < (await shown.count()); i++) await assertVisible(shown.nth(i), `button ${i}`);
+}
+
+screenTable(env, {
+  'line-cancel prompt in English': {
+    cookies: { _lang: '3' },
+    open: linePrompt,
+    check: (page) => assertPrompt(page, 'Cancel row in the bill', ['OK', 'Cancel']),
+  },
+  'line-cancel prompt in Hungarian': {
+    cookies: { _lang: '2' },
+    open: linePrompt,
+    check: (page) => assertPrompt(page, 'Pozició visszavonása', ['OK', 'Mégse']),
+  },
+  'page zoom': {
+    open: () => {},
+    async check(page, viewport) {
+      const content = await page.evaluate(() => [...document.querySelectorAll('meta[name="viewport"]')].pop()?.content);
+      assert.match(content, /maximum-scale=10\b/);
+      assert.match(content, /user-scalable=yes\b/);
+      if (!viewport.mobile) return;
+      // A pinch zooms the page on a phone.
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Input.synthesizePinchGesture', { x: 100, y: 200, scaleFactor: 2, gestureSourceType: 'mouse' });
+      await until(() => page.evaluate(() => window.visualViewport.scale > 1.5), 'the page zoomed');
+    },
+  },
 });

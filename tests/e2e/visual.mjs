@@ -30,10 +30,12 @@ export const viewports = {
 export const failureDir = path.join(repoRoot, 'build', 'e2e-failures');
 
 // A page in a fresh context (its own cookies) sized as the viewport, with
-// touch, waiting until the runtime has drawn its first form.
-export async function openIn(browser, url, viewport) {
+// touch, waiting until the runtime has drawn its first form; `prepare`
+// (optional) readies the context first (cookies of the device).
+export async function openIn(browser, url, viewport, prepare) {
   const { width, height, mobile } = viewport;
   const context = await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: !!mobile });
+  if (prepare) await prepare(context);
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForSelector('.wu-form.wu-top', { timeout: 15000 });
@@ -60,6 +62,7 @@ export async function withScreenshot(page, label, check) {
 // One test per screen and viewport. `env` is browserAndServers() of
 // system.mjs (a browser and a server per test); each screen has
 //   server: settings for env.server (optional, { pos, sql })
+//   cookies: the device's cookies (optional, { name: value })
 //   open(page, app, viewport): brings the page to the screen
 //   check(page, viewport, name): the checks
 // and may name the viewports it runs on (`only: ['tablet']`).
@@ -69,7 +72,8 @@ export function screenTable(env, screens, { timeout = 90000, sizes = viewports }
       if (s.only && !s.only.includes(name)) continue;
       test(`${screen} · ${name}`, { timeout }, async () => {
         const app = await env.server(s.server?.pos, s.server?.sql);
-        const page = await openIn(env.browser, app.url, viewport);
+        const cookies = Object.entries(s.cookies || {}).map(([name, value]) => ({ name, value, url: app.url }));
+        const page = await openIn(env.browser, app.url, viewport, (context) => context.addCookies(cookies));
         try {
           await withScreenshot(page, `${screen} ${name}`, async () => {
             await s.open(page, app, viewport);
@@ -144,7 +148,60 @@ export async function assertInside(inner, outer, what, { across = false } = {}) 
   }
 }
 
+// The two elements are both visible and neither covers any part of the other.
+export async function assertApart(a, b, what) {
+  const [boxA, boxB] = [await shownBox(a), await shownBox(b)];
+  assert.ok(boxA && boxB, `${what}: not both visible`);
+  const apart = boxA.right <= boxB.left || boxB.right <= boxA.left || boxA.bottom <= boxB.top || boxB.bottom <= boxA.top;
+  assert.ok(apart, `${what}: ${show(boxA)} and ${show(boxB)} overlap`);
+}
+
+// The box a field offers to type in: the nearest box around its input,
+// inside the field, that the user can make out from the panel behind it (a
+// border on every side or a fill of another colour). Null when there is none.
+export async function typingBox(field) {
+  return field.first().evaluate((root) => {
+    const input = root.querySelector('input, textarea');
+    if (!input) return null;
+    const clear = (c) => c === 'transparent' || /rgba\(.*,\s*0\)$/.test(c);
+    const paintBehind = (e) => {
+      for (; e; e = e.parentElement || e.getRootNode()?.host) {
+        const c = getComputedStyle(e).backgroundColor;
+        if (!clear(c)) return c;
+      }
+      return 'rgb(255, 255, 255)';
+    };
+    const panel = paintBehind(root.parentElement);
+    for (let e = input; e && e !== root.parentElement; e = e.parentElement) {
+      const s = getComputedStyle(e);
+      const framed = ['Top', 'Right', 'Bottom', 'Left'].every((side) => parseFloat(s[`border${side}Width`]) >= 1 &&
+        s[`border${side}Style`] !== 'none' && !clear(s[`border${side}Color`]) && s[`border${side}Color`] !== panel);
+      const filled = !clear(s.backgroundColor) && s.backgroundColor !== panel;
+      if (!framed && !filled) continue;
+      const r = e.getBoundingClientRect();
+      return { framed, filled, left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    }
+    return null;
+  });
+}
+
 // ---- texts --------------------------------------------------------------------
+
+// How many lines the element's text takes on screen.
+export async function lineCount(locator) {
+  return locator.first().evaluate((el) => {
+    const tops = [];
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+      const range = document.createRange();
+      range.selectNodeContents(t);
+      for (const r of range.getClientRects()) if (r.width > 0) tops.push(r.top);
+    }
+    tops.sort((a, b) => a - b);
+    // Pieces of one line may stand a pixel or two apart.
+    return tops.filter((top, i) => i === 0 || top - tops[i - 1] > 3).length;
+  });
+}
 
 // Colour and weight of the text as drawn: the computed style of the element
 // that holds the text itself (slotted text inherits through shadow trees).

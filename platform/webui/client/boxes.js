@@ -7,16 +7,17 @@ const mb = { ok: 1, cancel: 2, yes: 4, no: 8 };
 const mr = { ok: 1, cancel: 2, yes: 6, no: 7 };
 const titles = { 0: '', 1: '', 2: '', 3: '', 4: '' };
 
-// Button captions in the framework's locale (the server module's ExtLocale).
+// Button captions in the session's locale, else the server module's ExtLocale.
 const captions = {
   ukr: { yes: 'Так', no: 'Ні', ok: 'OK', cancel: 'Скасувати' },
   rus: { yes: 'Да', no: 'Нет', ok: 'OK', cancel: 'Отмена' },
   hun: { yes: 'Igen', no: 'Nem', ok: 'OK', cancel: 'Mégse' },
   en: { yes: 'Yes', no: 'No', ok: 'OK', cancel: 'Cancel' },
 };
-const words = captions[(window.WEBUI || {}).locale] || captions.en;
+const pageWords = captions[(window.WEBUI || {}).locale] || captions.en;
 
 function buttonsOf(box, answer) {
+  const words = captions[box.locale] || pageWords;
   const list = [];
   const add = (flag, text, result, role) => {
     if (box.buttons & flag) list.push({ text, role, cssClass: `wu-box-${role}`, handler: (data) => answer(result, data) });

@@ -156,7 +156,7 @@ export function layoutChildren(node, nodes) {
   for (const k of kids) if (!selfPlaced.has(k.kind)) placeChild(k, node);
 }
 
-const shrinksToContent = new Set(['label', 'button', 'edit', 'number', 'date', 'memo', 'select', 'combo']);
+const shrinksToContent = new Set(['label', 'button', 'edit', 'number', 'date', 'memo', 'select', 'combo', 'fieldset']);
 
 function px(v) {
   return typeof v === 'number' && v >= 0 ? `${v}px` : '';
@@ -190,7 +190,8 @@ export function placeChild(node, parent) {
     case 'top':
     case 'bottom':
       // On a short screen, spacers and tall buttons give up height down to
-      // their content, so what is below them stays on the screen.
+      // their content, so what is below them stays on the screen; fields
+      // and the field sets holding them keep the room they need.
       s.height = px(p.height);
       s.flex = '0 1 auto';
       s.minHeight = shrinksToContent.has(node.kind) ? 'min-content' : '';
@@ -236,7 +237,19 @@ function buildForm(node, ctx) {
   dialog.append(header, body);
   el.appendChild(dialog);
   Object.assign(node, { body, dialog, titleEl: titleText, startButtons: start, endButtons: end });
+  onWidthChange(titleText, () => fitTitle(node));
   return el;
+}
+
+// A caption takes at most two lines beside the title buttons: a longer one
+// is drawn smaller, down to a size still readable.
+function fitTitle(node) {
+  const el = node.titleEl;
+  el.style.fontSize = '';
+  if (!el.clientWidth) return;
+  const lines = () => el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight);
+  for (let size = parseFloat(getComputedStyle(el).fontSize); lines() > 2.5 && size > 11; size--)
+    el.style.fontSize = `${size - 1}px`;
 }
 
 function applyForm(node, p, ctx) {
@@ -264,6 +277,7 @@ function applyForm(node, p, ctx) {
     b.addEventListener('click', () => ctx.sendEvent(node.id, 'titlebutton', { index: tb.index }));
     node.endButtons.appendChild(b);
   }
+  fitTitle(node);
 }
 
 function buildPanel(node) {
@@ -461,9 +475,30 @@ function buildButton(node, ctx) {
   badge.className = 'wu-badge';
   el.append(button, badge);
   Object.assign(node, { button, img, icon, caption, badge, content });
+  // However many lines the badge needs, the caption keeps clear of it: the
+  // button's room for its content starts below the badge, and a button too
+  // short for both grows downwards.
+  const clear = new ResizeObserver(() => keepClearOfBadge(node));
+  clear.observe(badge);
+  clear.observe(content);
   attachTap(button, () => ctx.sendEvent(node.id, 'click'), () => ctx.sendEvent(node.id, 'hold'),
     () => node.props);
   return el;
+}
+
+function keepClearOfBadge(node) {
+  const badge = node.badge;
+  const reach = badge.hidden ? 0 : Math.ceil(badge.offsetTop + badge.getBoundingClientRect().height) + 2;
+  const style = node.button.style;
+  if (reach > 0) {
+    style.setProperty('--padding-top', `${reach}px`);
+    style.setProperty('--padding-bottom', '4px');
+    style.minHeight = `${reach + node.content.offsetHeight + 4}px`;
+  } else {
+    style.removeProperty('--padding-top');
+    style.removeProperty('--padding-bottom');
+    style.minHeight = '';
+  }
 }
 
 function applyButton(node, p) {
@@ -527,6 +562,7 @@ function buildInput(node, ctx) {
   node.focus = (select) => focusInput(input, select || node.kind === 'number');
   input.addEventListener('ionInput', (e) => {
     node.value = e.detail.value ?? '';
+    node.typed = node.value;
     ctx.sendEvent(node.id, 'change', { value: node.value });
   });
   input.addEventListener('keyup', (e) => {
@@ -633,11 +669,14 @@ function buildDateInput(node, ctx, el) {
   picker.addEventListener('blur', () => ctx.sendEvent(node.id, 'blur'));
 }
 
-// The text on screen: numbers with the field's decimals (what is being typed
-// stays as typed), dates in their display format.
+// The text on screen: numbers with the field's decimals, or as the server
+// formatted them, while what is being typed stays as typed (a value the
+// server puts back, such as a refused input's, is not typed); dates in their
+// display format.
 function shownText(node) {
   const p = node.props;
-  if (node.kind === 'number' && !node.editing) return numberText(node.value, p.decimals);
+  if (node.kind === 'number' && !(node.editing && node.value === node.typed))
+    return p.formatted ? node.value : numberText(node.value, p.decimals);
   if (node.kind === 'date') return dateText(node.value, p.format);
   return node.value;
 }

@@ -8,6 +8,7 @@ import './boot.js';
 import './ionic.js';
 import { buildControl, applyProps, layoutChildren, bodyOf } from './controls.js';
 import { showBox, closeBox, closeAllBoxes, anyBoxOpen } from './boxes.js';
+import { applyViewport } from './viewport.js';
 
 const boot = window.webuiBoot;
 const start = window.WEBUI || {};
@@ -406,6 +407,7 @@ function applyDisplay(display) {
   }
   for (const t of Object.keys(modes)) document.body.classList.toggle(`wu-theme-${t}`, t === theme);
   document.body.dataset.loading = state.display.loading || texts.loading || '';
+  applyViewport(state.display.viewport);
   applySizeMode();
 }
 

@@ -49,6 +49,7 @@ const Case kTexts[] = {
     {kHun, "Pay1", "До сплати"},
     {kEng, "Pay1", "До сплати"},
     {kUkr, "CANCELITEM", "Скасувати рядок в чеку "},
+    {kEng, "CANCELITEM", "Cancel row in the bill "},
     {kUkr, "people", "Кількість гостей "},
     {kHun, "people", "Vendégek száma "},
     {kEng, "people", "Guests count "},
@@ -81,7 +82,7 @@ const Case kTexts[] = {
     {kEng, "pricecheck", "pricecheck"},
     {kHun, "mlogin", "mlogin"},
     {kUkr, "Reason", "Reason"},
-    {kEng, "CancelItem", "CancelItem"},
+    {kEng, "costamount", "costamount"},
     {kUkr, "no such key", "no such key"},
     {kUkr, "", ""},
     // No section for these indexes: every table key stays as asked.
@@ -97,7 +98,7 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
   EXPECT_EQ(DistinctKeys(kUkr).size(), 113u);
   EXPECT_EQ(DistinctKeys(kHun).size(), 105u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 125u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 126u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
