@@ -19,6 +19,8 @@ TMainmForm* MainmForm() { return webui::GetFormInstance<TMainmForm>(); }
 
 TMainmForm::TMainmForm() {
   SetName("MainmForm");
+  // The session's home screen: closing it would leave the tab nothing to show.
+  SetCloseButtonVisible(false);
   // The rights check shows its access-denied message through this form.
   UniMainModule()->ShowMainMenuMessage = [](const std::string& text) { MainmForm()->ShowMessage(text); };
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };

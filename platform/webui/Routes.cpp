@@ -111,7 +111,13 @@ RuntimeFiles MobileRuntime(const ServerModule& server) {
 HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, const RuntimeFiles& runtime,
                         const HttpRequestInfo& req) {
   auto path = SanitisePath(req.target);
-  if (path && (*path == "/" || *path == "/index.html")) return Page(200, BuildPage(server, runtime));
+  if (path && (*path == "/" || *path == "/index.html")) {
+    HttpReply page = Page(200, BuildPage(server, runtime));
+    // A browser keeps its key for good: a new one would part a reloaded
+    // tab from its session.
+    if (BrowserKeyOf(req.cookie).empty()) page.headers.emplace_back("Set-Cookie", BrowserKeyCookie(RandomHex(16)));
+    return page;
+  }
   if (path && *path == "/favicon.ico" && !server.Favicon.empty()) {
     HttpReply r;
     r.contentType = "image/x-icon";
@@ -136,8 +142,10 @@ void JoinSocket(const ServerModule& server, SessionManager& sessions, std::share
   const std::string id = QueryValue(req.target, "session");
   std::string tab = QueryValue(req.target, "tab");
   if (!LooksLikeSessionId(tab)) tab.clear();
+  const std::string browserKey = BrowserKeyOf(req.cookie);
   conn->Start();
-  std::shared_ptr<Session> session = LooksLikeSessionId(id) ? sessions.Rejoin(id, req.remoteAddress, tab) : nullptr;
+  std::shared_ptr<Session> session =
+      LooksLikeSessionId(id) ? sessions.Rejoin(id, req.remoteAddress, tab, browserKey) : nullptr;
   if (!session && QueryValue(req.target, "resume") == "1") {
     // A page that lost its connection finds its session gone: under another
     // run of the server it was ended by the restart, else it timed out.
@@ -150,7 +158,7 @@ void JoinSocket(const ServerModule& server, SessionManager& sessions, std::share
     ClientInfo client = DetectClient(req.userAgent);
     client.remoteAddress = req.remoteAddress;
     client.tab = tab;
-    auto created = sessions.Create(std::move(client), req.cookie);
+    auto created = sessions.Create(std::move(client), req.cookie, browserKey);
     if (created.refusal == Refusal::AddressFull) return Refuse(*conn, "invalid", SessionLimitText(server, req));
     if (!created.session) return Refuse(*conn, "invalid", server.ServerMessages.serverUnavailable);
     session = std::move(created.session);

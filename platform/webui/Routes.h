@@ -20,13 +20,14 @@ StaticFiles FrameworkFiles(const ServerModule& server, const RuntimeFiles& runti
 // The browser runtime in UniMobileRoot.
 RuntimeFiles MobileRuntime(const ServerModule& server);
 
-// The start page and static files; no request here starts a session.
+// The start page and static files; no request here starts a session. The
+// start page gives a browser that has none its browser key (see BrowserKeyOf).
 HttpReply AnswerRequest(const ServerModule& server, const StaticFiles& files, const RuntimeFiles& runtime,
                         const HttpRequestInfo& req);
 
 // Joins a WebSocket ("/ws?session=&tab=[&resume=1&instance=]") to a session:
-// the one its URL names when the address and the tab are the ones that
-// opened it, else a new one; the browser first hears
+// the one its URL names when the address, the tab and the browser key are
+// the ones that opened it, else a new one; the browser first hears
 // {"t":"session","id","instance"}. A reconnect ("resume") whose session is
 // gone gets the invalid-session text, or the terminate text when the
 // server was restarted meanwhile, and is closed.

@@ -67,9 +67,12 @@ void ServerModule::Start() {
 
   Classes.terminateMessage = ServerMessages.terminateMessage;
   Classes.timeoutMessage = ServerMessages.invalidSessionMessage;
-  sessions_ =
-      std::make_unique<SessionManager>(Classes, std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000),
-                                       Limits.maxSessions, Limits.sessionsPerAddress);
+  SessionLimits sessionLimits;
+  sessionLimits.timeout = std::chrono::milliseconds(SessionTimeout > 0 ? SessionTimeout : 600000);
+  sessionLimits.maxSessions = Limits.maxSessions;
+  sessionLimits.perAddress = Limits.sessionsPerAddress;
+  sessionLimits.signInGrace = std::chrono::milliseconds(Limits.signInGraceMs);
+  sessions_ = std::make_unique<SessionManager>(Classes, sessionLimits);
 
   auto runtime = std::make_shared<const RuntimeFiles>(MobileRuntime(*this));
   auto files = std::make_shared<const StaticFiles>(FrameworkFiles(*this, *runtime));

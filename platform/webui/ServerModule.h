@@ -54,6 +54,9 @@ struct ServerLimits {
   // Sessions one remote address may hold: a tablet needs one (a reload
   // rejoins it); a few hundred behind one router or proxy still fit.
   std::size_t sessionsPerAddress = 100;
+  // A session that never signed in ends this long after its browser left
+  // (a reload rejoins it well within it).
+  int signInGraceMs = 5000;
   int ioThreads = 2;
 };
 

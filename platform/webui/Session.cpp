@@ -42,8 +42,9 @@ std::int64_t NowMs() {
 
 }  // namespace
 
-Session::Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader)
-    : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)) {
+Session::Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader,
+                 std::string browserKey)
+    : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)), browserKey_(std::move(browserKey)) {
   cookies_.Load(cookieHeader);
   Touch();
 }
@@ -54,6 +55,10 @@ Session::~Session() {
 }
 
 Session* Session::Current() { return tCurrent; }
+
+bool Session::StartedBy(const std::string& browserKey) const {
+  return !browserKey_.empty() && browserKey == browserKey_;
+}
 
 void Session::Start() {
   thread_ = std::thread([this] { ThreadMain(); });
@@ -189,8 +194,18 @@ void Session::RunTask(const std::function<void()>& task) {
     ShowError("Unknown error");
   }
   --depth_;
-  if (depth_ == 0) ReleaseClosedForms();
+  if (depth_ == 0) {
+    ReleaseClosedForms();
+    EndWhenNoFormIsLeft();
+  }
   Flush(true);
+}
+
+// A session is its screens: once the last form has closed (the login form
+// cancelled, the main form closed) nothing is left to show or to rejoin,
+// and a reload of the tab starts a new session.
+void Session::EndWhenNoFormIsLeft() {
+  if (formShown_ && stack_.empty()) RequestEnd(EndReason::Terminated);
 }
 
 void Session::ShowError(const std::string& text) {
@@ -267,12 +282,18 @@ void Session::ShowFirstForm() {
     loginForm_->ShowPage();
     return;
   }
-  if (classes_.mainForm) FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
+  ShowMainForm();
+}
+
+void Session::ShowMainForm() {
+  if (!classes_.mainForm) return;
+  signedIn_ = true;
+  FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
 }
 
 void Session::LoginClosed(int result) {
   released_.push_back(std::move(loginForm_));
-  if (result == mrOk && classes_.mainForm) FormInstance(classes_.mainFormType, classes_.mainForm)->ShowPage();
+  if (result == mrOk) ShowMainForm();
 }
 
 Form* Session::FormInstance(std::type_index type, const FormFactory& make) {
@@ -298,6 +319,7 @@ void Session::ShowForm(Form& form, bool) {
   auto it = std::find(stack_.begin(), stack_.end(), &form);
   if (it != stack_.end()) stack_.erase(it);
   stack_.push_back(&form);
+  formShown_ = true;
   stackChanged_ = true;
   NoteChanged(&form);
   if (screenWidth_ > 0) form.FireResize(screenWidth_, screenHeight_);

@@ -70,7 +70,10 @@ class Session {
   // Sends one text frame to the browser (any thread may call it).
   using Sink = std::function<void(std::string)>;
 
-  Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader);
+  // `browserKey`: the key of the browser that started the session (see
+  // BrowserKeyOf); empty when it sent none, and then no join rejoins it.
+  Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader,
+          std::string browserKey = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -79,6 +82,12 @@ class Session {
   static Session* Current();
   const std::string& Id() const { return id_; }
   const ClientInfo& Client() const { return client_; }
+  // Whether a join that carries this browser key comes from the browser
+  // that started the session.
+  bool StartedBy(const std::string& browserKey) const;
+  // Whether the session got past its login form: its main form has been
+  // shown. Until then it holds nothing a user would miss.
+  bool SignedIn() const { return signedIn_.load(); }
 
   // --- any thread -------------------------------------------------------
   // Starts the worker thread: main module, OnCreate, then the first form.
@@ -178,7 +187,9 @@ class Session {
   void DestroyForm(Form& form);
   void DropOrphanBoxes();
   void ShowFirstForm();
+  void ShowMainForm();
   void LoginClosed(int result);
+  void EndWhenNoFormIsLeft();
   void Send(const std::string& text);
   void SendEnded();
   // Rendering (Renderer.cpp): the next batch for the browser.
@@ -189,11 +200,14 @@ class Session {
   std::string id_;
   SessionClasses classes_;
   ClientInfo client_;
+  const std::string browserKey_;
   webui::Cookies cookies_;
   EventQueue queue_;
   std::thread thread_;
   std::atomic<EndReason> endReason_{EndReason::None};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> signedIn_{false};
+  bool formShown_ = false;  // session thread: a form has been on the screen
   std::atomic<std::int64_t> lastContact_;
 
   mutable std::mutex sinkMutex_;

@@ -6,9 +6,14 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/webui/Cookies.h"
 #include "platform/webui/Error.h"
 
 namespace webui {
+
+namespace {
+constexpr const char* kBrowserKeyName = "webui_browser";
+}  // namespace
 
 std::string RandomHex(std::size_t count) {
   std::vector<unsigned char> bytes(count);
@@ -40,6 +45,22 @@ bool LooksLikeSessionId(std::string_view text) {
   for (char c : text)
     if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return false;
   return true;
+}
+
+std::string BrowserKeyOf(std::string_view cookieHeader) {
+  Cookies cookies;
+  cookies.Load(cookieHeader);
+  std::string key = cookies.Value(kBrowserKeyName);
+  return LooksLikeSessionId(key) ? key : std::string();
+}
+
+// A cookie of the browser's run (no expiry): the tab's session never
+// outlives it, as the tab's sessionStorage does not. Lax, not Strict: a
+// page opened from a link elsewhere must not lose the key and so part the
+// tab from its session, while a join from another site's page (a
+// WebSocket is no top-level navigation) still goes without it.
+std::string BrowserKeyCookie(const std::string& key) {
+  return std::string(kBrowserKeyName) + "=" + key + "; Path=/; HttpOnly; SameSite=Lax";
 }
 
 }  // namespace webui

@@ -1,6 +1,10 @@
 #include "platform/webui/SessionManager.h"
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "platform/webui/Failure.h"
@@ -8,26 +12,31 @@
 
 namespace webui {
 
-SessionManager::SessionManager(SessionClasses classes, std::chrono::milliseconds timeout, std::size_t maxSessions,
-                               std::size_t perAddress)
-    : classes_(std::move(classes)),
-      timeout_(timeout),
-      maxSessions_(maxSessions),
-      perAddress_(perAddress),
-      instance_(RandomHex(8)) {
+namespace {
+
+// What the ended sessions' threads freed stays in the allocator's per-thread
+// arenas unless handed back: after a burst of sessions the server would keep
+// their peak for good.
+void ReturnFreeMemory() { malloc_trim(0); }
+
+}  // namespace
+
+SessionManager::SessionManager(SessionClasses classes, SessionLimits limits)
+    : classes_(std::move(classes)), limits_(limits), instance_(RandomHex(8)) {
   reaper_ = std::thread([this] { Reap(); });
 }
 
 SessionManager::~SessionManager() { StopAll(); }
 
-SessionManager::Created SessionManager::Create(ClientInfo client, std::string cookieHeader) {
+SessionManager::Created SessionManager::Create(ClientInfo client, std::string cookieHeader, std::string browserKey) {
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || sessions_.size() >= maxSessions_) return {nullptr, Refusal::ServerFull};
+    if (stopping_ || sessions_.size() >= limits_.maxSessions) return {nullptr, Refusal::ServerFull};
     if (!RoomFor(client.remoteAddress)) return {nullptr, Refusal::AddressFull};
     std::string id = NewSessionId();
-    session = std::make_shared<Session>(id, classes_, std::move(client), std::move(cookieHeader));
+    session =
+        std::make_shared<Session>(id, classes_, std::move(client), std::move(cookieHeader), std::move(browserKey));
     sessions_[id] = session;
   }
   session->Start();
@@ -35,21 +44,30 @@ SessionManager::Created SessionManager::Create(ClientInfo client, std::string co
 }
 
 bool SessionManager::RoomFor(const std::string& address) {
+  using Clock = std::chrono::steady_clock;
+  // Who gives way first: one that never signed in, then the browser gone
+  // longest.
+  struct Candidate {
+    bool signedIn;
+    Clock::time_point gone;
+    Session* session;
+  };
   std::size_t held = 0;
-  Session* stalest = nullptr;
-  std::chrono::steady_clock::time_point stalestSince{};
+  bool anyNotSignedIn = false;
+  std::optional<Candidate> first;
   for (const auto& [id, s] : sessions_) {
     if (s->Client().remoteAddress != address || s->EndRequested() != EndReason::None) continue;
     ++held;
-    auto since = s->DisconnectedSince();
-    if (since && (!stalest || *since < stalestSince)) {
-      stalest = s.get();
-      stalestSince = *since;
-    }
+    const bool signedIn = s->SignedIn();
+    anyNotSignedIn = anyNotSignedIn || !signedIn;
+    auto gone = s->DisconnectedSince();
+    if (!gone) continue;
+    Candidate c{signedIn, *gone, s.get()};
+    if (!first || std::tie(c.signedIn, c.gone) < std::tie(first->signedIn, first->gone)) first = c;
   }
-  if (held < perAddress_) return true;
-  if (!stalest || held > perAddress_) return false;
-  stalest->RequestEnd(EndReason::Terminated);
+  if (held < limits_.perAddress) return true;
+  if (!first || held > limits_.perAddress || (first->signedIn && anyNotSignedIn)) return false;
+  first->session->RequestEnd(EndReason::Terminated);
   return true;
 }
 
@@ -61,9 +79,10 @@ std::shared_ptr<Session> SessionManager::Find(const std::string& id) const {
 }
 
 std::shared_ptr<Session> SessionManager::Rejoin(const std::string& id, const std::string& address,
-                                                const std::string& tab) const {
+                                                const std::string& tab, const std::string& browserKey) const {
   auto session = Find(id);
-  if (!session || session->Client().remoteAddress != address || tab.empty() || session->Client().tab != tab)
+  if (!session || session->Client().remoteAddress != address || tab.empty() || session->Client().tab != tab ||
+      !session->StartedBy(browserKey))
     return nullptr;
   return session;
 }
@@ -85,10 +104,18 @@ void SessionManager::Reap() {
   }
 }
 
-// Checks the sessions a few times per time-out: ends those without contact
-// for the time-out and drops those that have finished.
+bool SessionManager::Expired(const Session& s, std::chrono::steady_clock::time_point now) const {
+  if (now - s.LastContact() > limits_.timeout) return true;
+  if (s.SignedIn()) return false;
+  auto gone = s.DisconnectedSince();
+  return gone && now - *gone > limits_.signInGrace;
+}
+
+// Checks the sessions a few times per time-out and grace: ends those that
+// expired and drops those that have finished.
 void SessionManager::ReapUntilStopped() {
-  auto tick = std::clamp(timeout_ / 4, std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
+  auto tick = std::clamp(std::min(limits_.timeout, limits_.signInGrace) / 4, std::chrono::milliseconds(20),
+                         std::chrono::milliseconds(1000));
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     cv_.wait_for(lock, tick);
@@ -101,12 +128,15 @@ void SessionManager::ReapUntilStopped() {
         it = sessions_.erase(it);
         continue;
       }
-      if (now - s.LastContact() > timeout_) s.RequestEnd(EndReason::TimedOut);
+      if (Expired(s, now)) s.RequestEnd(EndReason::TimedOut);
       ++it;
     }
-    lock.unlock();
-    finished.clear();  // joins their threads outside the lock
-    lock.lock();
+    if (!finished.empty()) {
+      lock.unlock();
+      finished.clear();  // joins their threads outside the lock
+      ReturnFreeMemory();
+      lock.lock();
+    }
   }
 }
 

@@ -17,25 +17,36 @@ namespace webui {
 // Why a session was not created.
 enum class Refusal { None, ServerFull, AddressFull };
 
+struct SessionLimits {
+  // Without client contact for this long a session ends.
+  std::chrono::milliseconds timeout{600000};
+  std::size_t maxSessions = 5000;
+  // The sessions one remote address may hold at once.
+  std::size_t perAddress = 100;
+  // A session that never signed in ends this long after its browser left:
+  // time enough for a reload to rejoin it, too short for abandoned joins
+  // to fill the server.
+  std::chrono::milliseconds signInGrace{5000};
+};
+
 class SessionManager {
  public:
-  // `perAddress`: the sessions one remote address may hold at once.
-  SessionManager(SessionClasses classes, std::chrono::milliseconds timeout, std::size_t maxSessions,
-                 std::size_t perAddress);
+  SessionManager(SessionClasses classes, SessionLimits limits);
   ~SessionManager();
 
   struct Created {
     std::shared_ptr<Session> session;
     webui::Refusal refusal = webui::Refusal::None;
   };
-  // A new started session. When the client's address holds its limit, the
-  // address's session that lost its connection longest ago ends to make
-  // room; when all of them are connected, the new one is refused.
-  Created Create(ClientInfo client, std::string cookieHeader);
+  // A new started session, tied to the browser key (see BrowserKeyOf).
+  // When the client's address holds its limit, one of its sessions ends to
+  // make room (see RoomFor); when none may, the new one is refused.
+  Created Create(ClientInfo client, std::string cookieHeader, std::string browserKey = {});
   std::shared_ptr<Session> Find(const std::string& id) const;
-  // The live session with this id, when the address and the browser tab
-  // are the ones that opened it.
-  std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address, const std::string& tab) const;
+  // The live session with this id, when the address, the browser tab and
+  // the browser key are the ones that opened it.
+  std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address, const std::string& tab,
+                                  const std::string& browserKey) const;
   std::size_t Count() const;
   // Random text naming this run of the server: a browser that finds its
   // session gone under another instance knows the server was restarted.
@@ -46,14 +57,18 @@ class SessionManager {
  private:
   void Reap();
   void ReapUntilStopped();
-  // Under mutex_: whether the address may open one more session, ending
-  // its longest disconnected one when that makes room.
+  // Whether the session has served its time: no contact for the time-out,
+  // or never signed in and its browser gone for the grace.
+  bool Expired(const Session& s, std::chrono::steady_clock::time_point now) const;
+  // Under mutex_: whether the address may open one more session. At its
+  // limit one session without a browser gives way: one that never signed
+  // in (the browser gone longest first), else a signed-in one, but only
+  // while no session of the address is still on its sign-in screen; a
+  // session with its browser connected never does.
   bool RoomFor(const std::string& address);
 
   SessionClasses classes_;
-  std::chrono::milliseconds timeout_;
-  std::size_t maxSessions_;
-  std::size_t perAddress_;
+  SessionLimits limits_;
   std::string instance_;
   mutable std::mutex mutex_;
   std::condition_variable cv_;

@@ -1,10 +1,11 @@
 // A reload of the browser tab takes the waiter back into the session they
 // had: the same screen, the same bill, its lock still their own. Another
-// tab never takes that session over.
+// tab, or another browser with a copy of the tab's ids, never takes that
+// session over. A session with nothing left to show ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, phone, tablet } from './harness.mjs';
-import { browserAndServers, top, onTop, table, value, openTable, order, until } from './system.mjs';
+import { browserAndServers, top, onTop, table, value, openTable, order, until, signIn, tap } from './system.mjs';
 
 const env = browserAndServers();
 
@@ -75,4 +76,59 @@ test('another tab with the session id but its own tab id gets a session of its o
   await until(async () => (await billTotal(first)) === '85.00', 'the first tab still edits its bill');
   await assertShown(first, 'mdlSale', phone);
   await context.close();
+});
+
+// What the runtime keeps for a reload, as it saves it when the page is left.
+async function savedIds(page) {
+  return JSON.parse(await page.evaluate(() => {
+    window.dispatchEvent(new Event('pagehide'));
+    return sessionStorage.getItem('webui.session');
+  }));
+}
+
+const sessionMessage = (page) => page.locator('.wu-overlay:not([hidden])');
+
+test("a copy of a signed-in tab's session and tab id in another browser gets the sign-in screen", { timeout: 90000 }, async () => {
+  const app = await env.server();
+  const waiter = await openPage(env.browser, app.url, phone);
+  await signIn(waiter, '2222');
+  const saved = await savedIds(waiter);
+  assert.match(saved.tab, /^[0-9a-f]{32}$/);
+  assert.ok(!(await waiter.evaluate(() => document.cookie)).includes('webui_browser'), "the key is out of the page's reach");
+
+  // Another cookie jar from the same address, presenting both ids.
+  const copy = await openPage(env.browser, app.url, phone, {
+    prepare: (context) => context.addInitScript((ids) => sessionStorage.setItem('webui.session', JSON.stringify(ids)), saved),
+  });
+  await onTop(copy, 'UnimWaiterLogin');
+  await assertShown(copy, 'UnimWaiterLogin', phone);
+
+  assert.equal(await sessionMessage(waiter).count(), 0, 'the waiter was not told to stop');
+  await waiter.reload();
+  await onTop(waiter, 'MainmForm');
+  await assertShown(waiter, 'MainmForm', phone);
+  await copy.context().close();
+  await waiter.context().close();
+});
+
+test('the main menu has no close button; a closed sign-in screen ends its session and a reload starts anew', { timeout: 90000 }, async () => {
+  const app = await env.server();
+  const page = await openPage(env.browser, app.url, phone);
+  const first = (await savedIds(page)).session;
+  await tap(page, 'BCancel');
+  const message = sessionMessage(page);
+  await message.waitFor();
+  assert.match(await message.innerText(), /Веб сесія завершена/);
+  const box = await message.locator('.wu-overlay-box').boundingBox();
+  assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= phone.width && box.y + box.height <= phone.height,
+    `the message inside the viewport: ${JSON.stringify(box)}`);
+
+  await page.reload();
+  await onTop(page, 'UnimWaiterLogin');
+  await assertShown(page, 'UnimWaiterLogin', phone);
+  assert.notEqual((await savedIds(page)).session, first, 'a new session');
+  await signIn(page, '2222');
+  await assertShown(page, 'MainmForm', phone);
+  assert.equal(await top(page).locator('.wu-close').count(), 0, 'no close button on the main menu');
+  await page.context().close();
 });

@@ -11,6 +11,7 @@
 
 namespace {
 
+using webuitest::BrowserCookie;
 using webuitest::HttpGet;
 using webuitest::JoinQuery;
 using webuitest::TabId;
@@ -24,6 +25,7 @@ class TLogin : public webui::LoginForm {
   TLogin() {
     auto* ok = AddNamed<webui::Button>("LoginOk");
     ok->SetModalResult(webui::mrOk);
+    AddNamed<webui::Button>("LoginCancel")->SetModalResult(webui::mrCancel);
     auto* cookie = AddNamed<webui::Label>("Cookie");
     OnShow = [cookie](webui::Control&) { cookie->SetCaption(webui::CurrentMainModule()->Cookies().Value("_Lang")); };
   }
@@ -44,9 +46,10 @@ class TModule : public webui::MainModule {
 
 class ConnectionTest : public ::testing::Test {
  protected:
-  void Start(int timeoutMs = 600000, std::size_t perAddress = 100) {
+  void Start(int timeoutMs = 600000, std::size_t perAddress = 100, int signInGraceMs = 5000) {
     server_.Port = 0;
     server_.Limits.sessionsPerAddress = perAddress;
+    server_.Limits.signInGraceMs = signInGraceMs;
     server_.BindAddress = "0.0.0.0";
     server_.SessionTimeout = timeoutMs;
     server_.ServerMessages.invalidSessionMessage = "Session closed";
@@ -71,12 +74,20 @@ class ConnectionTest : public ::testing::Test {
     auto id = text.rfind("\"id\":\"c", p);
     return text.substr(id + 6, text.find('"', id + 6) - id - 6);
   }
-  // Joins as this tab, waits for the first screen and leaves: the session's
-  // id and the server's instance (empty when that failed).
-  std::pair<std::string, std::string> JoinAndLeave(const std::string& tab) {
-    WsClient ws(port_, JoinQuery(tab));
+  // Taps the login form's OK: the session is signed in.
+  static bool SignIn(WsClient& ws) {
+    auto login = Batch(ws, "LoginOk");
+    if (!login) return false;
+    ws.Send(nlohmann::json{{"t", "ev"}, {"id", IdOf(*login, "LoginOk")}, {"ev", "click"}});
+    return Batch(ws, "MainLabel").has_value();
+  }
+  // Joins as this tab of browser 1, waits for the first screen (signs in
+  // when asked) and leaves: the session's id and the server's instance
+  // (empty when that failed).
+  std::pair<std::string, std::string> JoinAndLeave(const std::string& tab, bool signIn = false) {
+    WsClient ws(port_, JoinQuery(tab), {}, BrowserCookie(1));
     auto joined = ws.Joined();
-    if (!joined || !Batch(ws, "LoginOk")) return {};
+    if (!joined || !(signIn ? SignIn(ws) : Batch(ws, "LoginOk").has_value())) return {};
     return {joined->value("id", ""), joined->value("instance", "")};
   }
   // Waits until the server holds `count` sessions (ended ones leave a moment later).
@@ -118,41 +129,50 @@ TEST_F(ConnectionTest, EachJoinStartsOneSession) {
   EXPECT_EQ(gModules, created + 2);
 }
 
-// Only the tab that opened a session, from the same address, takes it again.
-// A page that starts gets a new session otherwise; a page that lost its
-// connection hears why its session is gone.
-TEST_F(ConnectionTest, OnlyTheSameTabFromTheSameAddressRejoins) {
+// Only the tab that opened a session, from the same address and browser,
+// takes it again: a copied session and tab id in another browser (another
+// cookie jar) get a session of their own. A page that starts gets a new
+// session otherwise; a page that lost its connection hears why its session
+// is gone.
+TEST_F(ConnectionTest, OnlyTheSameTabOfTheSameBrowserRejoins) {
   Start();
-  auto [id, instance] = JoinAndLeave(TabId(1));
+  auto [id, instance] = JoinAndLeave(TabId(1), true);
   ASSERT_FALSE(id.empty());
   struct Case {
-    std::string query, from;
+    std::string query, from, cookie;
     std::string answer;  // "same", "new", or the refusal's type
   };
   const std::string otherRun(instance.size(), instance[0] == '0' ? '1' : '0');
+  const std::string own = BrowserCookie(1), other = BrowserCookie(2);
   const Case cases[] = {
-      {JoinQuery(TabId(1), id), "", "same"},
-      {JoinQuery(TabId(1), id, instance), "", "same"},
-      {JoinQuery(TabId(2), id), "", "new"},
-      {JoinQuery(TabId(1), id), "127.0.0.2", "new"},
-      {"session=" + id, "", "new"},
-      {JoinQuery(TabId(2), id, instance), "", "invalid"},
-      {JoinQuery(TabId(1), id, instance), "127.0.0.2", "invalid"},
-      {JoinQuery(TabId(1), "0123456789abcdef0123456789abcdef", instance), "", "invalid"},
-      {JoinQuery(TabId(1), "not-a-session", instance), "", "invalid"},
-      {JoinQuery(TabId(1), "0123456789abcdef0123456789abcdef", otherRun), "", "ended"},
+      {JoinQuery(TabId(1), id), "", own, "same"},
+      {JoinQuery(TabId(1), id, instance), "", "_lang=2; " + own, "same"},
+      {JoinQuery(TabId(2), id), "", own, "new"},
+      {JoinQuery(TabId(1), id), "127.0.0.2", own, "new"},
+      {JoinQuery(TabId(1), id), "", other, "new"},
+      {JoinQuery(TabId(1), id), "", "", "new"},
+      {JoinQuery(TabId(1), id), "", "webui_browser=" + TabId(1).substr(1), "new"},
+      {"session=" + id, "", own, "new"},
+      {JoinQuery(TabId(2), id, instance), "", own, "invalid"},
+      {JoinQuery(TabId(1), id, instance), "127.0.0.2", own, "invalid"},
+      {JoinQuery(TabId(1), id, instance), "", other, "invalid"},
+      {JoinQuery(TabId(1), "0123456789abcdef0123456789abcdef", instance), "", own, "invalid"},
+      {JoinQuery(TabId(1), "not-a-session", instance), "", own, "invalid"},
+      {JoinQuery(TabId(1), "0123456789abcdef0123456789abcdef", otherRun), "", own, "ended"},
   };
   for (const auto& c : cases) {
-    WsClient ws(port_, c.query, c.from);
+    WsClient ws(port_, c.query, c.from, c.cookie);
+    const std::string what = c.query + " from " + c.from + " with " + c.cookie;
     auto joined = ws.Joined();
     if (c.answer == "same" || c.answer == "new") {
-      ASSERT_TRUE(joined) << c.query << " from " << c.from;
-      EXPECT_EQ(joined->value("id", "") == id, c.answer == "same") << c.query << " from " << c.from;
+      ASSERT_TRUE(joined) << what;
+      EXPECT_EQ(joined->value("id", "") == id, c.answer == "same") << what;
+      EXPECT_TRUE(Batch(ws, c.answer == "same" ? "MainLabel" : "LoginOk")) << what;
       continue;
     }
-    ASSERT_FALSE(joined) << c.query << " from " << c.from;
-    ASSERT_TRUE(ws.Refused()) << c.query;
-    EXPECT_EQ(ws.Refused()->value("t", ""), c.answer) << c.query << " from " << c.from;
+    ASSERT_FALSE(joined) << what;
+    ASSERT_TRUE(ws.Refused()) << what;
+    EXPECT_EQ(ws.Refused()->value("t", ""), c.answer) << what;
     EXPECT_EQ(ws.Refused()->value("text", ""), c.answer == "ended" ? "Web session terminated" : "Session closed");
   }
 }
@@ -161,10 +181,10 @@ TEST_F(ConnectionTest, OnlyTheSameTabFromTheSameAddressRejoins) {
 // another page, which hears that the session went elsewhere.
 TEST_F(ConnectionTest, RejoinTakesTheScreenAndEndsTheOldPage) {
   Start();
-  WsClient first(port_, JoinQuery(TabId(1)));
+  WsClient first(port_, JoinQuery(TabId(1)), {}, BrowserCookie(1));
   const std::string id = first.SessionId();
   ASSERT_TRUE(Batch(first, "LoginOk"));
-  WsClient again(port_, JoinQuery(TabId(1), id));
+  WsClient again(port_, JoinQuery(TabId(1), id), {}, BrowserCookie(1));
   EXPECT_EQ(again.SessionId(), id);
   EXPECT_TRUE(Batch(again, "LoginOk"));
   auto told = first.WaitFor([](const nlohmann::json& m) { return m.value("t", "") == "ended"; });
@@ -174,18 +194,18 @@ TEST_F(ConnectionTest, RejoinTakesTheScreenAndEndsTheOldPage) {
 }
 
 // One address holds a bounded number of sessions: a new one ends the
-// address's session that lost its connection longest ago, or is refused
-// in the browser's language when all of them are connected.
+// address's signed-in session that lost its connection longest ago, or is
+// refused in the browser's language when all of them are connected.
 TEST_F(ConnectionTest, OneAddressHoldsABoundedNumberOfSessions) {
   server_.OnSessionLimitText = [](const webui::Cookies& c) { return "full " + c.Value("_Lang"); };
-  Start(600000, 2);
-  auto a = std::make_unique<WsClient>(port_, JoinQuery(TabId(1)));
-  auto b = std::make_unique<WsClient>(port_, JoinQuery(TabId(2)));
+  Start(600000, 2, 60000);
+  auto a = std::make_unique<WsClient>(port_, JoinQuery(TabId(1)), "", BrowserCookie(1));
+  auto b = std::make_unique<WsClient>(port_, JoinQuery(TabId(2)), "", BrowserCookie(1));
   const std::string idA = a->SessionId();
   ASSERT_FALSE(idA.empty());
   ASSERT_FALSE(b->SessionId().empty());
-  ASSERT_TRUE(Batch(*a, "LoginOk"));
-  ASSERT_TRUE(Batch(*b, "LoginOk"));
+  ASSERT_TRUE(SignIn(*a));
+  ASSERT_TRUE(SignIn(*b));
 
   WsClient refused(port_, JoinQuery(TabId(3)), {}, "_lang=3");
   EXPECT_FALSE(refused.Joined());
@@ -207,22 +227,91 @@ TEST_F(ConnectionTest, OneAddressHoldsABoundedNumberOfSessions) {
   }
   ASSERT_TRUE(SessionsBecome(3));
   EXPECT_EQ(gDestroyed, destroyed + 1);
-  WsClient late(port_, JoinQuery(TabId(1), idA));
+  WsClient late(port_, JoinQuery(TabId(1), idA), {}, BrowserCookie(1));
   EXPECT_NE(late.SessionId(), idA) << "the session that gave way is gone";
+}
+
+// At the address's limit a session that never signed in gives way before a
+// signed-in waiter who lost the signal: a sign-in page left makes room, one
+// still open has the new page refused; the waiter's session lives on.
+class GiveWayTest : public ConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GiveWayTest, SessionsThatNeverSignedInGiveWayFirst) {
+  const bool pageOpen = GetParam();
+  Start(600000, 2, 60000);
+  auto [waiter, instance] = JoinAndLeave(TabId(1), true);
+  ASSERT_FALSE(waiter.empty());
+  auto page = std::make_unique<WsClient>(port_, JoinQuery(TabId(2)), "", BrowserCookie(2));
+  ASSERT_TRUE(Batch(*page, "LoginOk"));
+  if (!pageOpen) page.reset();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the server notices a close
+
+  WsClient newcomer(port_, JoinQuery(TabId(3)), "", BrowserCookie(3));
+  EXPECT_EQ(newcomer.SessionId().empty(), pageOpen);
+  WsClient back(port_, JoinQuery(TabId(1), waiter, instance), "", BrowserCookie(1));
+  EXPECT_EQ(back.SessionId(), waiter) << "the waiter's session lives";
+  EXPECT_TRUE(Batch(back, "MainLabel"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SignInPage, GiveWayTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Open" : "Left"; });
+
+// Joins that close at once (a flood, or pages left on the sign-in screen)
+// end within the grace and free all they held: the server and the address
+// have room again at once, and a waiter who signed in keeps their session.
+TEST_F(ConnectionTest, AFloodOfAbandonedJoinsLeavesRoomForTheNextWaiter) {
+  server_.Limits.maxSessions = 12;
+  Start(600000, 4, 300);
+  auto [waiter, instance] = JoinAndLeave(TabId(1), true);
+  ASSERT_FALSE(waiter.empty());
+  const int created = gModules, destroyed = gDestroyed;
+  for (int i = 0; i < 60; ++i) {
+    WsClient join(port_, JoinQuery(TabId(100 + i)), "127.0.0." + std::to_string(2 + i % 3), BrowserCookie(100 + i));
+    join.Joined();
+  }
+  ASSERT_GT(gModules, created);
+  ASSERT_TRUE(SessionsBecome(1)) << "left: " << server_.SessionCount();
+  EXPECT_EQ(gDestroyed - destroyed, gModules - created) << "every abandoned session freed";
+
+  WsClient fresh(port_, JoinQuery(TabId(2)), "127.0.0.2", BrowserCookie(2));
+  ASSERT_FALSE(fresh.SessionId().empty());
+  EXPECT_TRUE(SignIn(fresh));
+  WsClient back(port_, JoinQuery(TabId(1), waiter, instance), "", BrowserCookie(1));
+  EXPECT_EQ(back.SessionId(), waiter);
+  EXPECT_TRUE(Batch(back, "MainLabel"));
+}
+
+// A session left with no form to show (its login form cancelled) ends: the
+// page hears so, and a reload of its tab starts a new session.
+TEST_F(ConnectionTest, ASessionLeftWithNoFormEnds) {
+  Start();
+  WsClient ws(port_, JoinQuery(TabId(1)), {}, BrowserCookie(1));
+  const std::string id = ws.SessionId();
+  auto login = Batch(ws, "LoginOk");
+  ASSERT_TRUE(login);
+  ws.Send(nlohmann::json{{"t", "ev"}, {"id", IdOf(*login, "LoginCancel")}, {"ev", "click"}});
+  auto ended = ws.WaitFor([](const nlohmann::json& m) { return m.value("t", "") == "ended"; });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->value("text", ""), "Web session terminated");
+  WsClient reload(port_, JoinQuery(TabId(1), id), {}, BrowserCookie(1));
+  const std::string again = reload.SessionId();
+  EXPECT_FALSE(again.empty());
+  EXPECT_NE(again, id);
+  EXPECT_TRUE(Batch(reload, "LoginOk"));
 }
 
 TEST_F(ConnectionTest, OversizedMessageClosesTheConnectionNotTheSession) {
   Start();
   std::string id;
   {
-    WsClient ws(port_, JoinQuery(TabId(1)));
+    WsClient ws(port_, JoinQuery(TabId(1)), {}, BrowserCookie(1));
     id = ws.SessionId();
     ASSERT_TRUE(Batch(ws, "LoginOk"));
     ws.Send(std::string(4096, 'x'));
     while (ws.Next()) {}
     EXPECT_EQ(ws.Reason().code, boost::beast::websocket::close_code::too_big);
   }
-  WsClient again(port_, JoinQuery(TabId(1), id));
+  WsClient again(port_, JoinQuery(TabId(1), id), {}, BrowserCookie(1));
   EXPECT_EQ(again.SessionId(), id);
   EXPECT_TRUE(Batch(again, "LoginOk"));
 }
@@ -230,13 +319,13 @@ TEST_F(ConnectionTest, OversizedMessageClosesTheConnectionNotTheSession) {
 TEST_F(ConnectionTest, SessionEndsAfterTheTimeOutWithoutContact) {
   Start(300);
   int before = gDestroyed;
-  auto [id, instance] = JoinAndLeave(TabId(1));
+  auto [id, instance] = JoinAndLeave(TabId(1), true);
   ASSERT_FALSE(id.empty());
   for (int i = 0; i < 200 && server_.SessionCount() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(server_.SessionCount(), 0u);
   EXPECT_EQ(gDestroyed, before + 1);
-  WsClient late(port_, JoinQuery(TabId(1), id, instance));
+  WsClient late(port_, JoinQuery(TabId(1), id, instance), {}, BrowserCookie(1));
   EXPECT_FALSE(late.Joined());
   ASSERT_TRUE(late.Refused());
   EXPECT_EQ(late.Refused()->value("text", ""), "Session closed");

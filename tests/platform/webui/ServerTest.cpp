@@ -1,6 +1,7 @@
 // The listener: the start page, static files from the roots only, refusals.
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,21 @@ TEST_F(ServerTest, StartPageCarriesTitleAndStyle) {
   EXPECT_NE(r.body.find("<title>Demo &lt;title&gt;</title>"), std::string::npos);
   EXPECT_NE(r.body.find(".a { color: red; }"), std::string::npos);
   EXPECT_EQ(r.body.find("\"session\""), std::string::npos) << "the page is the same for everyone";
+}
+
+// The browser key that ties a session to its browser: set by the start page
+// once, out of reach of the page's scripts, never in the page itself.
+TEST_F(ServerTest, TheStartPageGivesABrowserItsKeyOnce) {
+  const auto first = HttpGet(port_, "/");
+  const std::regex keyCookie("webui_browser=([0-9a-f]{32}); Path=/; HttpOnly; SameSite=Lax");
+  std::smatch key;
+  ASSERT_TRUE(std::regex_match(first.setCookie, key, keyCookie)) << first.setCookie;
+  EXPECT_EQ(first.body.find(key[1].str()), std::string::npos);
+  EXPECT_TRUE(HttpGet(port_, "/", "_lang=2; webui_browser=" + key[1].str()).setCookie.empty()) << "kept for good";
+  for (const char* broken : {"webui_browser=zz", "webui_browser=", "_lang=2"})
+    EXPECT_TRUE(std::regex_match(HttpGet(port_, "/", broken).setCookie, keyCookie)) << broken;
+  EXPECT_NE(HttpGet(port_, "/").setCookie, first.setCookie) << "every browser its own";
+  EXPECT_TRUE(HttpGet(port_, "/unim/b.js").setCookie.empty()) << "only the page sets it";
 }
 
 // A session costs a thread and a data module: only a browser that joins

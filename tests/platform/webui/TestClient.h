@@ -25,6 +25,7 @@ struct Reply {
   std::string body;
   std::string contentType;
   std::string cacheControl;
+  std::string setCookie;
 };
 
 inline Reply HttpRequest(int port, http::verb verb, const std::string& target, const std::string& cookie = {},
@@ -45,7 +46,7 @@ inline Reply HttpRequest(int port, http::verb verb, const std::string& target, c
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
   return {static_cast<int>(res.result_int()), res.body(), std::string(res[http::field::content_type]),
-          std::string(res[http::field::cache_control])};
+          std::string(res[http::field::cache_control]), std::string(res[http::field::set_cookie])};
 }
 
 inline Reply HttpGet(int port, const std::string& target, const std::string& cookie = {},
@@ -58,6 +59,9 @@ inline std::string TabId(int n) {
   std::string digits = std::to_string(n);
   return std::string(32 - digits.size(), 'a') + digits;
 }
+
+// The cookie of a browser whose key the start page set: distinct per number.
+inline std::string BrowserCookie(int n) { return "webui_browser=" + TabId(n); }
 
 // The query of a WebSocket that joins: a page that starts (a new session,
 // or the tab's own again), or with `instance` set a page that lost its
@@ -101,12 +105,15 @@ class WsClient {
   const std::optional<nlohmann::json>& Refused() const { return refusal_; }
   void Send(const std::string& text) { ws_.write(asio::buffer(text)); }
   void Send(const nlohmann::json& j) { Send(j.dump()); }
-  // The next message, or nothing when the connection closed or the wait ran out.
+  // The next message, or nothing when the connection closed or the wait ran
+  // out (a read that waits too long closes the connection).
   std::optional<nlohmann::json> Next(std::chrono::milliseconds wait = std::chrono::seconds(5)) {
     beast::get_lowest_layer(ws_).expires_after(wait);
     beast::flat_buffer buf;
     beast::error_code ec;
-    ws_.read(buf, ec);
+    ws_.async_read(buf, [&ec](beast::error_code e, std::size_t) { ec = e; });
+    ioc_.restart();
+    ioc_.run();
     if (ec) {
       closed_ = ec == beast::websocket::error::closed;
       return std::nullopt;
