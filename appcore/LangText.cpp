@@ -135,6 +135,7 @@ constexpr LangEntry kUkrainian[] = {
     {"connectionlost", "Немає зв'язку з базою даних. Спробуйте ще раз за хвилину."},
     {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
     {"terminalconnectionfailed", "Зв'язок з терміналом перервано. Подробиці записано в журнал"},
+    {"billtakenover", "Цей рахунок відкрив інший користувач. Відкрийте стіл знову, коли він звільниться."},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -250,6 +251,7 @@ constexpr LangEntry kHungarian[] = {
     {"connectionlost", "Nincs kapcsolat az adatbázissal. Próbálja újra egy perc múlva."},
     {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
     {"terminalconnectionfailed", "A kapcsolat a terminállal megszakadt. A részletek a naplóban"},
+    {"billtakenover", "Ezt a számlát egy másik felhasználó nyitotta meg. Nyissa meg újra az asztalt, ha felszabadult."},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -357,6 +359,7 @@ constexpr LangEntry kEnglish[] = {
     {"connectionrestored",
      "The connection to the database was lost and has been restored. Please check your last action."},
     {"terminalconnectionfailed", "The connection to the terminal failed. The details are in the log"},
+    {"billtakenover", "Another user has opened this bill. Open the table again once it is free."},
     {"Reason", "Reason "},
     {"AFTERBILL", "Close bill"},
     {"DEVINVOICE", "Devide bill"},

@@ -75,11 +75,28 @@ class TUniMainModule : public webui::MainModule {
   static constexpr const char* HowOpenTableSeat = " and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
   static constexpr const char* HowOpenBill =
       " and inv.IDKey=:IDBill and inv.xf_table=:xf_table and inv.XF_CHAIR=:XF_CHAIR";
-  // Gives the session's bill lock up for a write of the session's own (the
-  // lock would conflict with it) and takes it again when the scope ends,
-  // however it ends, so a failed statement never leaves the bill unlocked
-  // while the waiter still works on it. Releases nest: the lock is taken
-  // again when the outermost one ends.
+  // Opens a bill with its lines for the order screen, in the current shift:
+  // with `key` BillOfTableSeat the open bill of the table and seat, created
+  // when there is none; otherwise the open bill `key` of that table and seat
+  // (a bill no longer open gives an empty header and creates nothing). The
+  // bill is locked for the session. False when it could not be opened or
+  // another session holds it; the reason is in the log.
+  bool OpenBill(int key, int table, int seat);
+  // The bill lock bracket. While the order screen has a bill open the
+  // session holds the lock of its INVOICE03 row (LockRecord): taken when the
+  // bill opens, given up before each of the session's own write
+  // transactions (TrWrite, DocTr: its own writes would conflict with the
+  // lock) and taken again when that transaction ends. In the gap another
+  // session may take the bill; it then keeps it: the session whose retake
+  // fails has lost the bill for good (BillTakenOver): it never takes the lock
+  // again behind the new holder's back, every further write of the bill is
+  // refused, and the waiter is told through OnBillTakenOver. Opening a bill
+  // again starts afresh.
+  //
+  // BillLockRelease gives the lock up for a write of the session's own and
+  // takes it again when the scope ends, however it ends, so a failed
+  // statement never leaves the bill unlocked while the waiter still works on
+  // it. Releases nest: the lock is taken again when the outermost one ends.
   class BillLockRelease {
    public:
     explicit BillLockRelease(TUniMainModule& module);
@@ -93,6 +110,16 @@ class TUniMainModule : public webui::MainModule {
     TUniMainModule& module_;
     bool retake_ = true;
   };
+  // Another session took the open bill in a gap of the lock bracket.
+  bool BillTakenOver() const { return billTakenOver_; }
+  // Runs after the event in which the session lost its open bill (not while
+  // a bill is being opened: the opening fails instead); the order screen
+  // installs it to tell the waiter and leave the bill.
+  std::function<void()> OnBillTakenOver;
+  // An error that a write met because the bill was taken over, of which
+  // OnBillTakenOver tells the waiter already: a screen shows no message of
+  // its own for it.
+  bool IsTakeOverError(const std::exception& e) const;
   void DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
   void DocTrBeforeStart(db::Transaction& Sender);
   void DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction Action, bool Force);
@@ -293,6 +320,10 @@ class TUniMainModule : public webui::MainModule {
   // Bill lock (MainModuleLogin.cpp).
   void ReleaseBillLock();
   bool BillLockingOn();
+  void NoteBillTakenOver();
+  bool billTakenOver_ = false;
+  bool openingBill_ = false;
+  bool takeOverTold_ = false;  // OnBillTakenOver is on its way to the waiter
 
   // The open bill (MainModuleBills.cpp).
   void ComputeBillLine();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appcore/BillStates.h"
+#include "appcore/DataSetHelpers.h"
 #include "appcore/MainModule.h"
 #include "appcore/MainModuleSql.h"
 #include "appcore/UserErrors.h"
@@ -504,7 +505,12 @@ std::optional<TUniMainModule::BillLockRelease>& TUniMainModule::ReleaseOf(const 
 
 // Every write transaction of the session runs inside a release of the bill
 // lock; it ends with the transaction, also when the start itself failed.
-void TUniMainModule::DocTrBeforeStart(db::Transaction& Sender) { ReleaseOf(Sender).emplace(*this); }
+void TUniMainModule::DocTrBeforeStart(db::Transaction& Sender) {
+  if (billTakenOver_ && HasOpenBill())
+    throw UserError("billtakenover", "Write refused: the bill " + Doctitle.FieldByName("IDKEY").AsString() +
+                                         " is held by another session");
+  ReleaseOf(Sender).emplace(*this);
+}
 
 void TUniMainModule::DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction, bool Force) {
   std::optional<BillLockRelease>& release = ReleaseOf(EndingTR);
@@ -545,12 +551,14 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
     if (refreshing) SetDisplayFormats({&Doctitle});
     if (Event == E::BeforePost) SetBillHeaderDefaults();
     if (Event == E::AfterOpen) OpenTableBill();
-    if (opening)
+    if (opening) {
       if (db::Param* lang = Doctitle.FindParam("idlang")) lang->SetAsInteger(POSSetting->CurrentLang);  // 0 stays 0
+      billTakenOver_ = takeOverTold_ = false;  // a bill opened afresh
+    }
     if (Event == E::OnNewRecord) SetNewBillDefaults();
     if (Event == E::AfterOpen && hasBill()) LockRecord(CurrentBillKey, false);
     if (Event == E::BeforeClose && hasBill()) LockRecord(CurrentBillKey, true);
-    if ((changed || Event == E::AfterCancel) && !billLockSuspended_) StoreDiscountAndTotal();
+    if ((changed || Event == E::AfterCancel) && !billLockSuspended_ && !billTakenOver_) StoreDiscountAndTotal();
   }
   StockDataSetEvent(DataSet, Event);
 }
@@ -634,6 +642,29 @@ void TUniMainModule::SetNewBillDefaults() {
                            "RATEAMOUNTAVANS1", "RATEAMOUNTAVANS2"})
     h.FieldByName(name).SetAsInteger(0);
   h.FieldByName("RATEAMOUNT").SetAsInteger(1);
+}
+
+bool TUniMainModule::OpenBill(int key, int table, int seat) {
+  Doctitle.Close();
+  if (key == BillOfTableSeat) {
+    Doctitle.SetMacro("HowOpen", HowOpenTableSeat);
+  } else {
+    Doctitle.SetMacro("HowOpen", HowOpenBill);
+    Doctitle.ParamByName("idbill").SetAsInteger(key);
+  }
+  Doctitle.ParamByName("xf_table").SetAsInteger(table);
+  Doctitle.ParamByName("xf_chair").SetAsInteger(seat);
+  Doctitle.ParamByName("idCashjornal")
+      .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("IDKEY").Value() : db::Variant{});
+  // The unique open-seat index or the bill lock refuses a session that lost
+  // the race for an empty table; a failed open is in the log already.
+  openingBill_ = true;
+  const bool opened = ReopenDataSetList({&Doctitle, &DocInside});
+  openingBill_ = false;
+  if (opened && !billTakenOver_) return true;
+  if (opened) WriteLog("Bill " + Doctitle.FieldByName("IDKEY").AsString() + " is held by another session");
+  CloseDataSetList({&DocInside, &Doctitle});
+  return false;
 }
 
 // The bill of a table and seat: created when there is none, otherwise moved

@@ -31,7 +31,10 @@ std::string TextOf(const TUniMainModule& module, const char* key) {
 
 void TUniMainModule::WatchConnection() {
   OnBeforeEvent = [this](webui::MainModule&) { return MendConnection(); };
-  OnHandlerError = [this](webui::MainModule&, const std::exception& e) { return ConnectionError(e); };
+  // A write refused because the bill was taken over: OnBillTakenOver tells the waiter.
+  OnHandlerError = [this](webui::MainModule&, const std::exception& e) {
+    return IsTakeOverError(e) || ConnectionError(e);
+  };
 }
 
 void TUniMainModule::TellUser(const std::string& text) {

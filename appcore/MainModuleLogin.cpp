@@ -6,10 +6,12 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "platform/db/Error.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/Text.h"
+#include "platform/webui/Session.h"
 
 using rtl::WriteLog;
 
@@ -255,6 +257,8 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
     ReleaseBillLock();
     return false;
   }
+  // A bill that another session took in a gap stays with it.
+  if (billTakenOver_) return false;
   try {
     if (BillLockingOn()) {
       LockDocument.ParamByName("IDKey").SetValue(bill);
@@ -262,9 +266,34 @@ bool TUniMainModule::LockRecord(int id, bool unlock) {
     }
   } catch (const std::exception& e) {
     WriteLog(std::string("Bill lock not taken ") + e.what());
-    ReleaseBillLock();  // held elsewhere: the session works without the lock
+    ReleaseBillLock();
+    const auto* data = dynamic_cast<const db::Error*>(&e);
+    if (data && db::IsLockConflict(*data)) NoteBillTakenOver();
   }
   return false;
+}
+
+void TUniMainModule::NoteBillTakenOver() {
+  if (billTakenOver_) return;
+  billTakenOver_ = true;
+  WriteLog("Bill " + (HasOpenBill() ? Doctitle.FieldByName("IDKEY").AsString() : std::string()) +
+           " taken over by another session");
+  if (openingBill_ || !OnBillTakenOver) return;  // an opening reports its own failure
+  webui::Session* session = webui::Session::Current();
+  if (!session) return;
+  // After the event that lost the bill: the handler that wrote still runs.
+  takeOverTold_ = session->Post([] {
+    TUniMainModule* module = UniMainModule();
+    if (module && module->OnBillTakenOver) module->OnBillTakenOver();
+  });
+}
+
+// An error that a write met because the bill is taken over; the waiter hears
+// of it through OnBillTakenOver.
+bool TUniMainModule::IsTakeOverError(const std::exception& e) const {
+  if (!billTakenOver_ || !takeOverTold_) return false;
+  const std::string_view key = ErrorTextKey(e);
+  return key == "billtakenover" || key == "lockconflict";
 }
 
 bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {

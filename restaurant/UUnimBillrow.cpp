@@ -155,7 +155,7 @@ void TUnimBillrow::UnimBitBtn1Click(webui::Control&) {
     module.Doctitle.Refresh();
     SetModalResult(webui::mrOk);
   } catch (const std::exception& e) {
-    webui::ShowMessage(UserErrorText(e));
+    if (!module.IsTakeOverError(e)) webui::ShowMessage(UserErrorText(e));
   }
 }
 

@@ -1,11 +1,13 @@
 #include "restaurant/UmdlSale.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
 #include "platform/webui/DbDataAdapter.h"
+#include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
 #include "restaurant/ServiceRules.h"
 #include "restaurant/UUnimBillrow.h"
@@ -48,8 +50,30 @@ void SetCashPlace(db::DataSet& ds) {
 
 TmdlSale* mdlSale() { return webui::GetFormInstance<TmdlSale>(); }
 
+namespace {
+
+// Another session took the bill in a gap of its lock: the waiter leaves it,
+// with any dialog open over it, and is told, as a refused opening tells.
+void LeaveTakenOverBill() {
+  webui::Session* session = webui::Session::Current();
+  if (!session) return;
+  const std::vector<webui::Form*> stack = session->Stack();
+  const auto sale = std::find_if(stack.begin(), stack.end(), [](webui::Form* f) { return dynamic_cast<TmdlSale*>(f); });
+  if (sale == stack.end()) return;
+  for (auto above = stack.rbegin(); *above != *sale; ++above) (*above)->Close();
+  (*sale)->Close();
+  TUniMainModule& module = *UniMainModule();
+  for (db::DataSet* ds : {&module.DocInside, &module.Doctitle})
+    if (Editing(*ds)) ds->Cancel();
+  CloseDataSetList({&module.DocInside, &module.Doctitle});
+  webui::ShowMessage(GetLangText("billtakenover"));
+}
+
+}  // namespace
+
 TmdlSale::TmdlSale() {
   SetName("mdlSale");
+  UniMainModule()->OnBillTakenOver = LeaveTakenOverBill;
   OnCreate = [this](webui::Control& sender) { UnimFormCreate(sender); };
   OnDestroy = [this](webui::Control& sender) { UnimFormDestroy(sender); };
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };
@@ -174,20 +198,7 @@ void TmdlSale::DescribeBillMenu() {
 bool TmdlSale::OpenBill(int GIDkey, int GTable, int GChair) {
   TUniMainModule& module = *UniMainModule();
   db::DataSet& header = module.Doctitle;
-  header.Close();
-  if (GIDkey == TUniMainModule::BillOfTableSeat) {
-    header.SetMacro("HowOpen", TUniMainModule::HowOpenTableSeat);
-  } else {
-    header.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
-    header.ParamByName("idbill").SetAsInteger(GIDkey);
-  }
-  header.ParamByName("xf_table").SetAsInteger(GTable);
-  header.ParamByName("xf_chair").SetAsInteger(GChair);
-  header.ParamByName("idCashjornal")
-      .SetValue(module.xc_cashjornal.Active() ? module.xc_cashjornal.FieldByName("IDKEY").Value() : db::Variant{});
-  // The unique open-seat index or the bill lock refuses a session that lost
-  // the race for an empty table; the failure is in the log already.
-  if (!ReopenDataSetList({&header, &module.DocInside})) return false;
+  if (!module.OpenBill(GIDkey, GTable, GChair)) return false;
 
   const bool hasBill = header.Active() && !header.IsEmpty();
   module.xf_groups.ParamByName("idinvoice").SetValue(hasBill ? header.FieldByName("idkey").Value() : db::Variant{});

@@ -188,7 +188,7 @@ bool TmdlSale::SaveBill(int saveType) {
     unit.Commit();
     return true;
   } catch (const std::exception& e) {
-    webui::ShowMessage(UserErrorText(e));
+    if (!module.IsTakeOverError(e)) webui::ShowMessage(UserErrorText(e));
     return false;
   }
 }

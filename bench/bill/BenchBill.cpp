@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -31,14 +32,8 @@ using bench::Clock;
 using bench::Ms;
 
 void OpenBill(TUniMainModule& m, int table, int seat) {
-  m.Doctitle.Close();
   m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat);
-  m.Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenTableSeat);
-  m.Doctitle.ParamByName("idcashjornal").SetValue(m.xc_cashjornal.FieldByName("IDKEY").Value());
-  m.Doctitle.ParamByName("xf_table").SetAsInteger(table);
-  m.Doctitle.ParamByName("xf_chair").SetAsInteger(seat);
-  m.Doctitle.Open();
-  m.DocInside.Open();
+  if (!m.OpenBill(TUniMainModule::BillOfTableSeat, table, seat)) throw std::runtime_error("the bill did not open");
   m.xf_menu.ParamByName("cashplace").SetAsString("KASSA 1");
   m.xf_menu.ParamByName("IDKey").SetAsInteger(-1);
   m.xf_menu.ParamByName("IDViewType").SetAsInteger(2);

@@ -33,6 +33,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -322,12 +323,7 @@ class BareTap {
 
 // A bill for `table` opened the way the tables screen opens one.
 int OpenBillOf(TUniMainModule& m, int table) {
-  m.Doctitle.Close();
-  m.Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenTableSeat);
-  m.Doctitle.ParamByName("idcashjornal").SetValue(m.xc_cashjornal.FieldByName("IDKEY").Value());
-  m.Doctitle.ParamByName("xf_table").SetAsInteger(table);
-  m.Doctitle.ParamByName("xf_chair").SetAsInteger(-1);
-  m.Doctitle.Open();
+  if (!m.OpenBill(TUniMainModule::BillOfTableSeat, table, -1)) throw std::runtime_error("the bill did not open");
   const int bill = m.Doctitle.FieldByName("IDKEY").AsInteger();
   m.Doctitle.Close();
   return bill;

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
-import { browserAndServers, tap, text, until, messageBox, signIn } from './system.mjs';
+import { browserAndServers, tap, text, until, messageBox, signIn, openTable, order, rows } from './system.mjs';
+import { assertVisible } from './visual.mjs';
 
 const env = browserAndServers();
 const server = env.server;
@@ -123,6 +124,54 @@ test('a waiter who loses the race for an empty table sees the lock message and s
   await table(page, 'Стіл 3').click();
   await page.waitForSelector('.wu-form.wu-top[data-name="mdlChiar"]');
   await page.context().close();
+});
+
+// The lock gives way while a session writes (its own write would conflict
+// with it). A trigger holds one waiter's line in that gap for seconds, and a
+// second browser opens the bill meanwhile: the newcomer keeps the bill, the
+// first waiter is told and is back at the tables.
+test('a waiter whose bill another opened in a gap of the lock is told and leaves it', { timeout: 120000 }, async () => {
+  const app = await server({}, [
+    'set term ^',
+    'create trigger slow_cutlet for dealership03 before insert as' +
+      ' declare variable t0 timestamp; begin' +
+      "  if (new.idcommodity = 1009) then begin t0 = cast('now' as timestamp);" +
+      "    while (datediff(millisecond from t0 to cast('now' as timestamp)) < 4000) do t0 = t0; end" +
+      ' end^ set term ;^',
+  ]);
+  const first = await openPage(env.browser, app.url, phone);
+  await openTable(first, '2222', 'Барна стійка');
+  await order(first, 'Борщ', 'Борщ український з пампушками');
+  const second = await openPage(env.browser, app.url, phone);
+  await tablesOf(second, '2222');
+
+  const field = control(first, 'SearchText').locator('input');
+  await field.fill('Котлета');
+  await field.press('Enter');
+  const cutlet = rows(first, 'mGrid').filter({ hasText: 'Котлета по-київськи' });
+  await until(async () => (await cutlet.count()) === 1, 'the cutlet in the menu');
+  await cutlet.click();
+  await first.waitForSelector('.wu-form.wu-top[data-name="UnimBillrow"]');
+  await tap(first, 'UnimBitBtn1');  // the line is held by the trigger
+  await new Promise((r) => setTimeout(r, 1000));
+  await table(second, 'Барна стійка').click();
+  await second.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]');
+
+  const box = first.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await box.waitFor({ timeout: 15000 });
+  await assertVisible(box.locator('.alert-wrapper'), 'the message');
+  assert.match(await messageBox(first), /^Цей рахунок відкрив інший користувач/);
+  assert.equal(await top(first).getAttribute('data-name'), 'mdlTables');
+  await assertVisible(table(first, 'Барна стійка'), 'the tables');
+  await assert.rejects(box.waitFor({ timeout: 1000 }), 'no second message');
+
+  // The newcomer holds the bill: the first waiter is refused, the cutlet was not stored.
+  await table(first, 'Барна стійка').click();
+  assert.match(await messageBox(first), /^Помилка! Інший користувач редагує дані!/);
+  await top(second).locator('.wu-titlebutton[data-index="4"]').click();
+  await until(async () => (await rows(second, 'bGrid').count()) === 1, 'the newcomer\'s bill has the borshch alone');
+  await first.context().close();
+  await second.context().close();
 });
 
 test('open bills list the shift\'s bills; a tap opens one', { timeout: 60000 }, async () => {

@@ -70,14 +70,7 @@ void SignInAndCheckShift(TUniMainModule& m, const std::string& password) {
 }
 
 void OpenTableSeat(TUniMainModule& m, int table, int seat) {
-  m.Doctitle.Close();
-  m.DocInside.Close();
-  m.Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenTableSeat);
-  m.Doctitle.ParamByName("idcashjornal").SetValue(m.xc_cashjornal.FieldByName("IDKEY").Value());
-  m.Doctitle.ParamByName("xf_table").SetAsInteger(table);
-  m.Doctitle.ParamByName("xf_chair").SetAsInteger(seat);
-  m.Doctitle.Open();
-  m.DocInside.Open();
+  ASSERT_TRUE(m.OpenBill(TUniMainModule::BillOfTableSeat, table, seat)) << "table " << table << " seat " << seat;
 }
 
 void AddLine(TUniMainModule& m, int item, const std::string& factor, const std::string& box, const std::string& price) {

@@ -50,8 +50,8 @@ std::unique_ptr<TUniMainModule> NewModule(const std::string& file, int lang = 1)
 // shift check; fails the test when either does not succeed.
 void SignInAndCheckShift(TUniMainModule& m, const std::string& password = "2222");
 
-// Opens the bill of a table and seat the way the order screen does: header
-// and lines of the current shift.
+// Opens the bill of a table and seat the way the order screen does (header
+// and lines of the current shift); fails the test when it cannot.
 void OpenTableSeat(TUniMainModule& m, int table, int seat);
 
 // Appends a line of a menu item to the open bill and posts it; `price`

@@ -58,13 +58,7 @@ TEST_F(BillsTest, OpeningATableSeatWithoutBillCreatesExactlyOne) {
 }
 
 TEST_F(BillsTest, OpeningByKeyNeverCreatesABill) {
-  m().Doctitle.Close();
-  m().Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
-  m().Doctitle.ParamByName("idcashjornal").SetAsInteger(2);
-  m().Doctitle.ParamByName("IDBill").SetAsInteger(999999);
-  m().Doctitle.ParamByName("xf_table").SetAsInteger(102);
-  m().Doctitle.ParamByName("xf_chair").SetAsInteger(4);
-  m().Doctitle.Open();
+  ASSERT_TRUE(m().OpenBill(999999, 102, 4));
   EXPECT_TRUE(m().Doctitle.IsEmpty());
   EXPECT_EQ(Bills(102, 4), 0);
 }

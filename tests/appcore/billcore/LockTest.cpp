@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "BillTestSupport.h"
+#include "appcore/UserErrors.h"
 
 namespace {
 
@@ -26,9 +27,8 @@ class LockTest : public testing::Test {
   }
   // What the tables screen does before it opens a table's bill.
   static bool TryOpen(TUniMainModule& m, int table, int seat) {
-    if (!m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat)) return false;
-    OpenTableSeat(m, table, seat);
-    return true;
+    return m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat) &&
+           m.OpenBill(TUniMainModule::BillOfTableSeat, table, seat);
   }
   static DemoDatabase* database;
 };
@@ -101,6 +101,46 @@ TEST_F(LockTest, NestedReleasesTakeTheLockAgainWhenTheOutermostEnds) {
   EXPECT_TRUE(first->LockTransaction.Active());
 }
 
+// Another session opens the bill in the gap of a write of the first: the
+// newcomer keeps it, and the first, whose retake fails, stops editing it.
+TEST_F(LockTest, ASessionThatLosesItsBillInAGapStopsEditingIt) {
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 107, 2));
+  AddLine(*first, 1020);
+  {
+    TUniMainModule::BillLockRelease gap(*first);
+    ASSERT_TRUE(TryOpen(*second, 107, 2));
+  }
+  EXPECT_TRUE(first->BillTakenOver());
+  EXPECT_FALSE(first->LockTransaction.Active());
+  EXPECT_TRUE(second->LockTransaction.Active());
+
+  first->DocInside.Append();
+  first->DocInside.FieldByName("SALEPRICEEXPECT").SetAsInteger(10);
+  try {
+    first->DocInside.Post();
+    ADD_FAILURE() << "the first session still writes to the bill";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(ErrorTextKey(e), "billtakenover");
+  }
+  first->DocInside.Cancel();
+  {
+    TUniMainModule::BillLockRelease gap(*second);  // a gap of the new holder
+    first->LockRecord(TUniMainModule::CurrentBillKey, false);
+    EXPECT_FALSE(first->LockTransaction.Active()) << "the lost bill is taken back";
+  }
+  AddLine(*second, 1012);
+  EXPECT_TRUE(second->LockTransaction.Active());
+  EXPECT_EQ(database->Int("select count(*) from dealership03 d join invoice03 i on i.idkey = d.idinvoice03"
+                          " where i.xf_table = 107 and i.xf_chair = 2 and i.idsave = 0 and d.isgo <> 2"),
+            2);
+
+  second->Doctitle.Close();  // the new holder leaves: the first may open the bill again
+  EXPECT_TRUE(TryOpen(*first, 107, 2));
+  EXPECT_FALSE(first->BillTakenOver());
+  AddLine(*first, 1020);
+}
+
 TEST_F(LockTest, WithLockingSwitchedOffNothingIsLocked) {
   database->Exec("update company set op16 = 0");
   auto first = Session("2222"), second = Session("5555");
@@ -141,24 +181,27 @@ TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
   std::vector<std::unique_ptr<TUniMainModule>> modules;
   for (int i = 0; i < kSessions; ++i) modules.push_back(Session(i % 2 ? "2222" : "5555"));
   std::barrier start(kSessions);
+  std::vector<char> opened(kSessions, 0);
   std::vector<std::thread> threads;
-  for (auto& m : modules)
-    threads.emplace_back([&start, &m] {
+  for (int i = 0; i < kSessions; ++i)
+    threads.emplace_back([&, i] {
       start.arrive_and_wait();
-      try {
-        TryOpen(*m, 105, 4);
-      } catch (const std::exception&) {
-        m->Doctitle.Close();  // the order screen stays closed after a failed open
-      }
+      opened[i] = TryOpen(*modules[i], 105, 4);
     });
   for (auto& t : threads) t.join();
 
+  // The one that holds the lock is the one whose order screen opened.
   int holders = 0;
-  for (auto& m : modules) holders += m->LockTransaction.Active() ? 1 : 0;
+  for (int i = 0; i < kSessions; ++i) {
+    holders += modules[i]->LockTransaction.Active() ? 1 : 0;
+    EXPECT_EQ(opened[i] != 0, modules[i]->LockTransaction.Active()) << "session " << i;
+  }
   EXPECT_EQ(holders, 1);
   EXPECT_EQ(database->Int("select count(*) from invoice03 where idcashjornal = 2 and idsave = 0"
                           " and xf_table = 105 and xf_chair = 4"),
             1);
+  auto second = Session("2222");
+  EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 105, 4)) << "a second waiter is refused";
   modules.clear();  // every session ends; the bill is free again
   auto late = Session("2222");
   EXPECT_TRUE(TryOpen(*late, 105, 4));

@@ -172,13 +172,7 @@ TEST_F(RestaurantTest, BillLinesShowPriceQuantityAndAmountRedOnceSent) {
         " salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print) values (" +
         std::to_string(l.key) + ", 65000, " + std::to_string(l.item) + ", " + l.factor + ", 1, 2, " + l.expect +
         ", 0, " + l.expect + ", 0, " + l.print + ")");
-  m().Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
-  m().Doctitle.ParamByName("idcashjornal").SetAsInteger(2);
-  m().Doctitle.ParamByName("IDBill").SetAsInteger(65000);
-  m().Doctitle.ParamByName("xf_table").SetAsInteger(104);
-  m().Doctitle.ParamByName("xf_chair").SetAsInteger(4);
-  m().Doctitle.Open();
-  m().DocInside.Open();
+  ASSERT_TRUE(m().OpenBill(65000, 104, 4));
   const std::string red = "<font color=\"#FF0000\">", end = "</font>";
   const struct {
     const char *text, *priceqt, *amount;
