@@ -441,6 +441,9 @@ void TUniMainModule::SetupBillStatements() {
   Doctitle.SetDeleteSQL("delete from INVOICE03 where idkey = :old_idkey");
   Doctitle.SetGenerator("DOCUMENTGEN", "IDKEY");
   Doctitle.SetUpdateChangedFieldsOnly(true);
+  // A header's write stays open until the discounts and the total that
+  // follow from it are stored with it, in one commit (StoreDiscountAndTotal).
+  Doctitle.SetAutoCommit(false);
   // The bill's own number format; the defaults set before every open do not replace it.
   Doctitle.SetNumericDisplayFormat("#,##0.00");
 
@@ -532,8 +535,9 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
       lang->SetAsInteger(POSSetting->CurrentLang == 0 ? 1 : POSSetting->CurrentLang);  // Ukrainian serves Russian
   if (Event == E::AfterCancel && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
     DataSet.UpdateTransaction()->Rollback();
-  // A bill line's write commits together with the discounts and the total.
-  if (changed && &DataSet != &DocInside && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
+  // A bill's write commits together with the discounts and the total.
+  const bool billWrite = &DataSet == &DocInside || &DataSet == &Doctitle;
+  if (changed && !billWrite && DataSet.UpdateTransaction() && DataSet.UpdateTransaction()->Active())
     DataSet.UpdateTransaction()->Commit();
 
   if (&DataSet == &xf_menu && refreshing) {
@@ -758,8 +762,14 @@ void TUniMainModule::StoreDiscountAndTotal() {
     BillTotalSQL.ExecQuery();
     unit.Commit();
   } catch (...) {
-    // Nothing of it is stored; the lines show what the database holds.
-    if (DocInside.Active() && DocInside.State() == db::DataSetState::Browse) DocInside.FullRefresh();
+    // Nothing of it is stored, the write that caused it included; the header
+    // and the lines show what the database holds.
+    try {
+      if (DocInside.Active() && DocInside.State() == db::DataSetState::Browse) DocInside.FullRefresh();
+      if (HasOpenBill() && Doctitle.State() == db::DataSetState::Browse) Doctitle.Refresh();
+    } catch (const std::exception& e) {
+      WriteLog(e.what());
+    }
     throw;
   }
   if (changed != 0 && DocInside.Active()) DocInside.FullRefresh();
