@@ -237,6 +237,8 @@ begin
   if (coalesce(idcard, 0) = 0) then
   begin
     select i.invoicediscount from invoice03 i where i.idkey = :IDInvoice into :discountvalue;
+    /* An empty discount is none: a cleared field never empties the prices. */
+    discountvalue = coalesce(discountvalue, 0);
     update dealership03 d
        set d.salepricediscount = :discountvalue,
            d.salepricedoc = round(d.salepriceexpect - d.salepriceexpect * :discountvalue / 100, 2)
@@ -614,7 +616,8 @@ void TUniMainModule::ComputeBillLine() {
 void TUniMainModule::SetBillHeaderDefaults() {
   db::DataSet& h = Doctitle;
   h.FieldByName("IDCLASS").SetAsInteger(bill::RestaurantBillClass);
-  for (const char* name : {"SALEAMOUNT", "AMOUNTSALE1", "BANKAMOUNT1", "BANKAMOUNT2"})
+  // A cleared discount field is stored as no discount.
+  for (const char* name : {"SALEAMOUNT", "AMOUNTSALE1", "BANKAMOUNT1", "BANKAMOUNT2", "INVOICEDISCOUNT"})
     if (h.FieldByName(name).IsNull()) h.FieldByName(name).SetAsInteger(0);
   if (h.FieldByName("AMOUNTPAY").IsNull()) h.FieldByName("AMOUNTTOPAY").SetAsInteger(0);
 }

@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone } from './harness.mjs';
+import { assertVisible } from './visual.mjs';
 import {
   browserAndServers, tap, text, until, messageBox, top, onTop, table, titleButton, value, rows, openTable, order,
   billMenu,
@@ -147,6 +148,40 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
   assert.equal(badge, '156.75 Олена Коваль');
   const colour = await table(page, 'Барна стійка').locator('.wu-caption').evaluate((e) => getComputedStyle(e).color);
   assert.equal(colour, 'rgb(0, 128, 0)', 'pre-billed: green');
+  await page.context().close();
+});
+
+test('a cleared bill discount counts as none: the bill keeps its prices and its table', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await order(page, 'Котлета', 'Котлета по-київськи');
+  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+
+  const discount = async (typed) => {
+    await billMenu(page, 'Знижка');
+    await onTop(page, 'BillDiscount');
+    await type(page, 'UnimDBNumberEdit1', typed);
+    await tap(page, 'UnimBitBtn1');
+    await onTop(page, 'mdlSale');
+  };
+  await discount('10');
+  await until(async () => (await billTotal(page)) === '148.50', 'total with 10 %');
+  await discount('');
+  await until(async () => (await billTotal(page)) === '165.00', 'the full price again');
+  assert.equal(await value(page, 'DscFld'), '0.00');
+  await titleButton(page, 4);
+  await until(async () => (await rows(page, 'bGrid').count()) === 1, 'the line');
+  const line = rows(page, 'bGrid').first();
+  await assertVisible(line, 'the bill line');
+  await assertVisible(control(page, 'TltFld'), 'the bill\'s total');
+  assert.match(await line.innerText(), /165/, 'the line keeps its price');
+
+  await top(page).locator('.wu-close').click();
+  await onTop(page, 'mdlTables');
+  const badge = table(page, 'Барна стійка').locator('.wu-badge');
+  await assertVisible(badge, 'the table\'s badge');
+  assert.match(await badge.innerText(), /^165 Андрій Мельник$/, 'the table still shows its bill');
   await page.context().close();
 });
 
