@@ -96,13 +96,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 }
 
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
-  EXPECT_EQ(DistinctKeys(kUkr).size(), 113u);
-  EXPECT_EQ(DistinctKeys(kHun).size(), 105u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 126u);
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 114u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 106u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 127u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
-  EXPECT_EQ(all.size(), 145u);
+  EXPECT_EQ(all.size(), 146u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection) {
