@@ -258,6 +258,14 @@ class TUniMainModule : public webui::MainModule {
   // ---- item search
   db::DataSet ItemsSearch_Inv;
   db::DataSet ItemsSearch_Inv01;
+  // The stock scheme that the stock procedure is asked for and new stock
+  // lines carry.
+  static constexpr int StockScheme = 67;
+  // Gives ItemsSearch_Inv what the stock search frame gives it before it
+  // opens it: the items of `text` with their stock in `depot` today;
+  // `withoutStock` (an inventory count) also offers the items that have none
+  // there.
+  void GiveItemsSearch_Inv(const std::string& text, int depot, bool withoutStock);
 
   // ---- data sources
   db::DataSource DSxf_halls, dsxf_tables, DSChiarSQL, DSxf_groups, DSxf_menu, DSActiveBills, DSDiscountCards,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appcore/MainModule.h"
+#include "appcore/SearchCondition.h"
 
 namespace {
 
@@ -154,44 +155,44 @@ std::string ReceiptLines(const std::string& itemCondition, const std::string& wh
   return std::string(kReceiptLines) + itemCondition + kReceiptJoins + where;
 }
 
-// Items with stock rows in the depot, one row per stock row group as
-// SP_QUICK_REMAINDER gives them (the sum of a group of equal prices, date,
-// colour, barcode and attributes, where it is not 0), and, unless EmptyRem
-// closes it, once each item without any stock row there up to the date, at
-// catalogue prices with quantity 1.
-//
-// The stock rows are read here and not through the procedure, which has no
-// item argument and would sum the whole depot on every search; and both kinds
-// of hits come from one pass over the items, so a name search reads the item
-// table once. SearchItems narrows the items by the indexes of a code or
-// barcode before the search condition is applied. The groups are formed on
-// the item's key and the stock row's attributes alone (the key decides every
-// other column of the item and its group), so the grouping sorts no item
-// text; the item row and its group's name are joined to the groups by key.
-const char* const kItemsInDepotSelect =
-    R"(select A.IDKEY as IDCOMMODITY, CT.TEXT as GROUPTEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
+// Item columns of both parts of the stock search.
+const char* const kStockSearchItem =
+    R"(A.IDKEY as IDCOMMODITY, CT.TEXT as GROUPTEXT, A.IDCOMMODITYTREE, A.IDCOMMODITYTYPE,
   A.GROUPABC, A.GROUPXYZ, A.CODE1, A.CODE2, A.TEXT, A.PROPERTYTEXT, A.IDMEASURE,
   A.TEXTADD, A.PROPERTYTEXTADD, A.IDMEASUREADD, A.GROUPABC as GROUPABC1, A.GROUPXYZ as GROUPXYZ1,
-  cast(iif(g.STOCKROWS = 0, A.DELIVERYPRICE, g.COSTPRICE) as numeric(18,3)) as COSTPRICE,
-  cast(iif(g.STOCKROWS = 0, A.SALEPRICES, g.SALEPRICE) as numeric(18,3)) as SALEPRICE,
-  g.USEBYDATE,
-  cast(iif(g.STOCKROWS = 0, 0, g.IDCOLOR) as integer) as IDCOLOR,
-  cast(iif(g.STOCKROWS = 0, A.BARCODE, g.BARCODE) as varchar(50)) as BARCODE,
-  cast(g.PARAM1 as varchar(50)) as PARAM1, cast(g.PARAM2 as numeric(18,3)) as PARAM2,
-  cast(iif(g.STOCKROWS = 0, 1, g.QUANTITY) as numeric(18,6)) as QUANTITY, A.IDCLASS
-from (select A.IDKEY, count(rem.IDKEY) as STOCKROWS, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR,
-    rem.BARCODE, rem.PARAM1, rem.PARAM2, sum(rem.QUANTITY_REM) as QUANTITY
-  from @@SearchItems%COMMODITY A@
-  left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
-  left join REMAINDER_QUICK rem on rem.IDCOMMODITY = A.IDKEY and rem.IDDEPOT = :IDDEPOT
-    and rem.IDDATE <= coalesce(:IDDATE, current_date)
-  where CT.IDKEY is not null and (rem.IDKEY is null or 1=1 @@CommodityType%@) @@SearchMacro%@ @@PriceFilter%@
-    and @@sidclass%coalesce(a.idclass,0) in (0)@
-  group by A.IDKEY, rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE, rem.PARAM1, rem.PARAM2
-  having (count(rem.IDKEY) = 0 @@EmptyRem%@) or sum(rem.QUANTITY_REM) <> 0) g
-left join COMMODITY A on A.IDKEY = g.IDKEY
-left join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
-where CT.IDKEY is not null)";
+  )";
+
+// The two parts of the stock search, after the item columns.
+const char* const kItemsWithStock = R"(rem.COSTPRICE, rem.SALEPRICE, rem.USEBYDATE, rem.IDCOLOR, rem.BARCODE,
+  rem.PARAM1, rem.PARAM2, rem.QUANTITY, A.IDCLASS
+from @@SearchItems%COMMODITY A@
+join SP_QUICK_REMAINDER(:IDDepot, :IDScheme, :IDDate, :LShowDiscount) rem on A.IDKEY = rem.IDCOMMODITY
+left join DEPOT Dep on Dep.IDKEY = rem.IDDEPOT
+join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE @@CommodityType%@ @@SearchMacro%@ @@PriceFilter%@
+  and @@sidclass%coalesce(a.idclass,0) in (0)@
+)";
+const char* const kItemsWithoutStock = R"(A.DELIVERYPRICE, A.SALEPRICES, cast(null as date), 0, A.BARCODE,
+  cast(null as varchar(50)), cast(null as numeric(18,3)), cast(1 as numeric(18,6)), A.IDCLASS
+from @@SearchItems%COMMODITY A@
+join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
+where 1=1 @@EmptyRem%@ @@SearchMacro%@ @@PriceFilter%@ and @@sidclass%coalesce(a.idclass,0) in (0)@
+  and not exists (select 1 from REMAINDER_QUICK q
+                   where q.IDCOMMODITY = A.IDKEY and q.IDDEPOT = :IDDepot and q.IDDATE <= :IDDate))";
+
+// Items with stock in the depot: one row for each row that the business
+// database's stock procedure answers for the depot, scheme and date, with the
+// procedure's figures; and, unless EmptyRem closes it, once each item without
+// any stock row there up to the date, at catalogue prices with quantity 1.
+//
+// The procedure owns every stock figure, so the search takes them from it as
+// they come. What is this system's own is narrowed: SearchItems reaches the
+// items of a code or barcode through their indexes, and the items without
+// stock are read in one pass over the items the text lets through, each
+// tested against the stock table's item index.
+std::string ItemsInDepotSelect() {
+  return std::string("select ") + kStockSearchItem + kItemsWithStock + "union all\nselect " + kStockSearchItem +
+         kItemsWithoutStock;
+}
 
 // Catalogue items with their prices in the document's currency and their
 // stock in the company's depots.
@@ -373,16 +374,30 @@ void TUniMainModule::SetupReceiptStatements() {
     for (const std::string& name : Words(kDealership01Numbers)) ds->DeclareField(name).editFormat = "#,##0.";
   }
   for (const std::string& name : Words(kDealership01NotNull)) Inv01Rec.DeclareField(name).required = true;
+  // The receipt's grids show prices and quantities as every other stock grid
+  // does, without trailing zeros.
+  Dealership01Data.DeclareField("DELIVERYPRICE").displayFormat = PatternPrice;
+  Dealership01Data.DeclareField("QUANTITY").displayFormat = PatternQuantity;
 
   Supplier.SetSelectSQL("select IDKEY, TEXT from SUPPLIER where ISREAL = 1 order by TEXT");
 }
 
 void TUniMainModule::SetupItemSearchStatements() {
-  ItemsSearch_Inv.SetSelectSQL(kItemsInDepotSelect);
+  ItemsSearch_Inv.SetSelectSQL(ItemsInDepotSelect());
   for (const char* name : {"html_saleprice", "html_quantity", "html_idcolor", "html_text"})
     ItemsSearch_Inv.AddCalculatedField(name, db::FieldType::String, 100);
   ItemsSearch_Inv.OnCalcFields = [this](db::DataSet& d) { ItemsSearch_InvCalcFields(d); };
   ItemsSearch_Inv01.SetSelectSQL(kItemsInCurrencySelect);
+  ItemsSearch_Inv01.DeclareField("DELIVERYPRICE").displayFormat = PatternPrice;
+}
+
+void TUniMainModule::GiveItemsSearch_Inv(const std::string& text, int depot, bool withoutStock) {
+  ItemsSearch_Inv.SetMacro("SearchMacro", MakeSearchCondition(text));
+  ItemsSearch_Inv.SetMacro("SearchItems", MakeSearchItems(text));
+  ItemsSearch_Inv.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
+  ItemsSearch_Inv.ParamByName("IDDepot").SetAsInteger(depot);
+  ItemsSearch_Inv.ParamByName("IDScheme").SetAsInteger(StockScheme);
+  ItemsSearch_Inv.SetMacro("EmptyRem", withoutStock ? "" : " and 1=0");
 }
 
 void TUniMainModule::SetupStockTotals() {

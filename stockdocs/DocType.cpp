@@ -89,8 +89,16 @@ std::string DocHeaderKeyField(int docType) {
   return sets ? sets->headerKeyField : "";
 }
 
-std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty) {
-  if (docType == dtTransfer && isEmpty("IDDEPOTIN")) return "docnodepotin";
+std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty,
+                               const std::function<bool(const char* field)>& holdsDepot) {
+  if (!SetsOf(docType)) return {};
+  if (isEmpty("IDDATE")) return "docnodate";
+  if (docType == dtTransfer) {
+    if (!holdsDepot("IDDEPOTIN")) return "docnodepotin";
+    if (!holdsDepot("IDDEPOTOUT")) return "docnodepotout";
+    return {};
+  }
+  if (!holdsDepot("IDDEPOT")) return "docnodepot";
   if (docType == dtReceipt && isEmpty("IDSUPPLIER")) return "docnosupplier";
   return {};
 }

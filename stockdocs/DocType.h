@@ -37,7 +37,11 @@ std::string DocCaptionKey(int docType);
 std::string DocHeaderKeyField(int docType);
 
 // The translation key of the message for a new header that may not be saved
-// yet, or empty: a transfer needs its receiving depot and a goods receipt its
-// supplier, since the document lists join them and would never show the
-// document again. `isEmpty` answers for a field of the header.
-std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty);
+// yet, or empty: every document needs its date and existing depots (a
+// transfer both of them), a goods receipt also its supplier, since the
+// document lists filter on the date and join the depots and the supplier and
+// would never show the document again. Checked in the order the header dialog
+// shows the fields. `isEmpty` answers for a field of the header, `holdsDepot`
+// whether a field holds the key of a depot of the pick list.
+std::string MissingHeaderEntry(int docType, const std::function<bool(const char* field)>& isEmpty,
+                               const std::function<bool(const char* field)>& holdsDepot);

@@ -3,7 +3,6 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
-#include "appcore/SearchCondition.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "stockdocs/DocType.h"
 #include "stockdocs/GridShares.h"
@@ -12,8 +11,6 @@
 
 namespace {
 
-// The stock scheme that the stock procedure takes and new lines carry.
-constexpr int kScheme = 67;
 constexpr int kEnter = 13;
 
 }  // namespace
@@ -86,11 +83,7 @@ bool TSearchFrame::Search(const std::string& text) {
   TUniMainModule& module = *UniMainModule();
   db::DataSet& hits = module.ItemsSearch_Inv;
   CloseDataSetList({&hits});
-  hits.SetMacro("SearchMacro", MakeSearchCondition(text));
-  hits.SetMacro("SearchItems", MakeSearchItems(text));
-  hits.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
-  hits.ParamByName("IDDepot").SetAsInteger(module.POSSetting->CurrrentDepot);
-  hits.SetMacro("EmptyRem", FDocType == dtInventory ? "" : " and 1=0");
+  module.GiveItemsSearch_Inv(text, module.POSSetting->CurrrentDepot, FDocType == dtInventory);
   SearchText->SetText("");
   return ReopenDataSetList({&hits});
 }
@@ -152,7 +145,7 @@ void TSearchFrame::FillNewLine(db::DataSet& line) {
       break;
   }
   line.FieldByName("CostPrice").SetAsInteger(0);
-  line.FieldByName("IDSCHEME").SetAsInteger(kScheme);
+  line.FieldByName("IDSCHEME").SetAsInteger(TUniMainModule::StockScheme);
   if (FDocType == dtInventory) line.FieldByName("LASTCREATE").SetAsDateTime(rtl::DateTime::Now());
 }
 

@@ -11,6 +11,8 @@
 
 namespace {
 
+const char* const kAnyTextKeyboard = "text";
+
 constexpr int kEnter = 13;
 
 bool Editing(const db::DataSet& dataSet) {
@@ -130,12 +132,14 @@ void TfrmDocInside::SetDocType(int value) {
   FldSet_4->SetVisible(value == dtReceipt);
 }
 
-// Two decimals, any number the device's keyboard can type.
+// Two decimals, typed on the keyboard of any text: a decimal keypad lacks
+// the minus key on some phones, and the field itself refuses what is no
+// number.
 void TfrmDocInside::UnimFormCreate(webui::Control&) {
   for (webui::DBNumberEdit* edit : {FldSet_0_quantity, FldSet_1_Quantity, FldSet_2_quantity, FldSet_4_quantity,
                                     FldSet_4_costrice, FldSet_4_saleprice}) {
     edit->SetDecimals(2);
-    edit->SetInputMode("decimal");
+    edit->SetInputMode(kAnyTextKeyboard);
   }
 }
 
@@ -163,10 +167,18 @@ void TfrmDocInside::FldSet_2_quantityKeyUp(webui::Control& sender, int key, webu
 }
 
 // A refused post leaves the dialog open with the line still being edited,
-// so the clerk can correct the quantity or cancel.
+// so the clerk can correct the quantity or cancel. A cleared quantity is
+// refused before the database sees it: it would store a line without
+// quantity and leave the document's total empty.
 void TfrmDocInside::UnimBitBtn1Click(webui::Control&) {
   db::DataSet* line = GetFBDataSet();
   if (!line || !Editing(*line)) return;
+  webui::DBNumberEdit* quantity = EditorsOf(FDocType).quantity;
+  if (quantity && line->FieldByName(quantity->DataField()).IsNull()) {
+    quantity->SetFocus();
+    webui::ShowMessage(GetLangText("linenoquantity"), [quantity] { quantity->SetFocus(); });
+    return;
+  }
   try {
     line->Post();
   } catch (const std::exception& e) {

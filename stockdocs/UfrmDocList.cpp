@@ -135,8 +135,9 @@ void TfrmDocList::UnimFormShow(webui::Control&) {
 void TfrmDocList::UnimBitBtn1Click(webui::Control&) {
   db::DataSet* header = GetFBDataSet();
   if (header && Editing(*header)) {
-    const std::string missing =
-        MissingHeaderEntry(FDocType, [header](const char* field) { return header->FieldByName(field).IsNull(); });
+    const std::string missing = MissingHeaderEntry(
+        FDocType, [header](const char* field) { return header->FieldByName(field).IsNull(); },
+        [this, header](const char* field) { return IsListedDepot(header->FieldByName(field), field); });
     if (!missing.empty()) {
       webui::ShowMessage(GetLangText(missing));
       return;
@@ -144,6 +145,19 @@ void TfrmDocList::UnimBitBtn1Click(webui::Control&) {
     header->Post();
   }
   SetModalResult(webui::mrOk);
+}
+
+// A depot of the field's pick list: a key the clerk could have picked (the
+// session's depot setting may name one that does not exist).
+bool TfrmDocList::IsListedDepot(const db::Field& depot, const std::string& field) {
+  if (depot.IsNull()) return false;
+  TUniMainModule& module = *UniMainModule();
+  db::DataSet& depots = field == "IDDEPOTOUT" ? module.DepotsAdd : module.Depots;
+  if (!depots.Active()) return false;
+  const db::Field& key = depots.FieldByName("IDKEY");
+  for (int recNo = 1; recNo <= depots.RecordCount(); ++recNo)
+    if (db::ToInt64(depots.ValueAt(recNo, key)) == depot.AsInteger()) return true;
+  return false;
 }
 
 void TfrmDocList::UnimBitBtn2Click(webui::Control&) {

@@ -11,6 +11,7 @@
 namespace db {
 class DataSet;
 class DataSource;
+class Field;
 }  // namespace db
 
 class TfrmDocList : public webui::Form {
@@ -60,6 +61,7 @@ class TfrmDocList : public webui::Form {
   // A record still being edited when the dialog closes without saving is
   // discarded, never left pending for the list's next post.
   void CancelPending();
+  static bool IsListedDepot(const db::Field& depot, const std::string& field);
 
   int FDocType = -1;
 };

@@ -8,6 +8,8 @@
 
 namespace {
 
+const char* const kAnyTextKeyboard = "text";
+
 bool Editing(const db::DataSet& dataSet) {
   return dataSet.State() == db::DataSetState::Edit || dataSet.State() == db::DataSetState::Insert;
 }
@@ -74,11 +76,13 @@ webui::Button* TfrmInv01DataEdit::AddButton(const char* name, const char* ui) {
   return button;
 }
 
-// Two decimals, any number the device's keyboard can type.
+// Two decimals, typed on the keyboard of any text: a decimal keypad lacks
+// the minus key on some phones, and the field itself refuses what is no
+// number.
 void TfrmInv01DataEdit::UnimFormCreate(webui::Control&) {
   for (webui::DBNumberEdit* edit : {UnimDBNumberEdit1, UnimDBNumberEdit3, UnimDBNumberEdit2}) {
     edit->SetDecimals(2);
-    edit->SetInputMode("decimal");
+    edit->SetInputMode(kAnyTextKeyboard);
   }
 }
 

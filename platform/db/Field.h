@@ -63,6 +63,8 @@ class Field : public ValueAccess {
   void SetRequired(bool on) { required_ = on; }
   // The field's own format, or else the data set's default for its type.
   std::string DisplayFormat() const;
+  // The format declared for this field alone; empty when it has none.
+  const std::string& OwnDisplayFormat() const { return displayFormat_; }
   void SetDisplayFormat(std::string format) { displayFormat_ = std::move(format); }
   const std::string& EditFormat() const { return editFormat_; }
   void SetEditFormat(std::string format) { editFormat_ = std::move(format); }

@@ -32,16 +32,33 @@ void DbDataAdapter::SetCurrentRow(int row) {
   Set()->SetRecNo(row + 1);
 }
 
+namespace {
+
+rtl::NumberSeparators SessionSeparators() {
+  rtl::NumberSeparators separators;
+  if (const MainModule* module = CurrentMainModule()) {
+    separators.decimal = module->FormatSettings.DecimalSeparator;
+    separators.thousands = module->FormatSettings.ThousandSeparator;
+  }
+  return separators;
+}
+
+}  // namespace
+
 // Other rows are read in place, without moving the data set, so no scroll
-// events fire and a record in edit stays as it is.
+// events fire and a record in edit stays as it is. A number whose field
+// declares a display format of its own shows in it, as in a display control.
 std::string DbDataAdapter::Text(int row, const std::string& field) const {
   db::DataSet* s = Set();
   if (!s || !s->Active() || row < 0) return {};
   db::Field* f = s->FindField(field);
   if (!f) return {};
-  if (row == CurrentRow() && s->State() != db::DataSetState::Insert) return f->AsString();
-  if (row >= s->RecordCount()) return {};
-  return db::ToString(s->ValueAt(row + 1, *f));
+  const bool current = row == CurrentRow() && s->State() != db::DataSetState::Insert;
+  if (!current && row >= s->RecordCount()) return {};
+  const db::Variant value = current ? f->Value() : s->ValueAt(row + 1, *f);
+  const std::string& format = f->OwnDisplayFormat();
+  if (format.empty() || !f->IsNumeric() || db::IsNull(value)) return current ? f->AsString() : db::ToString(value);
+  return rtl::FormatNumber(format, db::ToDecimal(value), SessionSeparators());
 }
 
 std::string DbDataAdapter::CurrentText(const std::string& field) const {
@@ -74,12 +91,7 @@ std::string DbDataAdapter::CurrentDisplayText(const std::string& field) const {
   db::Field* f = s && s->Active() && HasCurrentRecord() ? s->FindField(field) : nullptr;
   const std::string format = NumberFormat(f);
   if (format.empty()) return CurrentText(field);
-  rtl::NumberSeparators separators;
-  if (const MainModule* module = CurrentMainModule()) {
-    separators.decimal = module->FormatSettings.DecimalSeparator;
-    separators.thousands = module->FormatSettings.ThousandSeparator;
-  }
-  return rtl::FormatNumber(format, f->AsDecimal(), separators);
+  return rtl::FormatNumber(format, f->AsDecimal(), SessionSeparators());
 }
 
 bool DbDataAdapter::HasCurrentRecord() const {

@@ -76,6 +76,24 @@ async function assertNumber(page, name, expected) {
   assert.equal(await shownText(page, name), expected, `${name} with two decimals at most`);
 }
 
+// The number field opens the keyboard of any text, which has the minus key
+// on every phone (a decimal keypad lacks it on some).
+async function assertAnyKeyboard(page, name) {
+  assert.equal(await field(page, name).getAttribute('inputmode'), 'text', `${name}: the keyboard of any text`);
+}
+
+// The numbers of a grid column as shown: visible, inside the grid, without
+// trailing zeros, as in every other stock grid.
+async function assertColumnNumbers(page, grid, column) {
+  const cells = rows(page, grid).locator(`.wu-cell:nth-child(${column + 1})`);
+  await assertVisible(cells.first(), `${grid}: the first number`);
+  await assertInside(cells, control(page, grid), `${grid} numbers`, { across: true });
+  const texts = await cells.allInnerTexts();
+  assert.ok(texts.length > 0, `${grid}: numbers shown`);
+  for (const t of texts) assert.match(t.trim(), /^-?\d+(\.\d*[1-9])?$/, `${grid}: "${t}" without trailing zeros`);
+  return texts.map((t) => t.trim());
+}
+
 // The focused field's content is selected: typing replaces it.
 async function assertTypingReplaces(page, name, typed) {
   await until(() => control(page, name).evaluate((e) => e.contains(document.activeElement)), `${name} focused`);
@@ -151,6 +169,7 @@ const screens = {
     await onForm(page, 'frmDocInside');
     await assertFieldWhole(page, 'FldSet_1_text');
     await assertNumber(page, 'FldSet_1_saleprice', '42');
+    await assertAnyKeyboard(page, 'FldSet_1_Quantity');
     await assertTypingReplaces(page, 'FldSet_1_Quantity', '2');
     await tap(page, 'UnimBitBtn2');
     await onForm(page, 'mdlDocInside');
@@ -161,6 +180,7 @@ const screens = {
     await onForm(page, 'frmInv01DataEdit');
     await assertNumber(page, 'UnimDBNumberEdit1', '18');
     await assertNumber(page, 'UnimDBNumberEdit3', '24.9');
+    for (const name of ['UnimDBNumberEdit1', 'UnimDBNumberEdit3', 'UnimDBNumberEdit2']) await assertAnyKeyboard(page, name);
     await assertFieldWhole(page, 'UnimDBEdit1');
     await tap(page, 'UnimBitBtn2');
     await onForm(page, 'mdlInvoice01Data');
@@ -168,12 +188,22 @@ const screens = {
     await until(async () => (await activePage(page)) === 1, 'a swipe to the left shows the receipt lines');
     await until(async () => (await rows(page, 'DataGrid').count()) > 0, 'the receipt lines');
     await assertGridWhole(page, 'DataGrid');
+    assert.deepEqual((await assertColumnNumbers(page, 'DataGrid', 1)).sort(), ['18', '29'], 'the cost prices');
+    assert.deepEqual((await assertColumnNumbers(page, 'DataGrid', 2)).sort(), ['15', '20'], 'the quantities');
     await rows(page, 'DataGrid').first().locator('.wu-disclose').click();
     await onForm(page, 'frmInv01DataEdit');
     const quantity = await shownText(page, 'UnimDBNumberEdit2');
     assert.match(quantity, /^\d+(\.\d{1,2})?$/, 'the quantity with two decimals at most');
     await assertTypingReplaces(page, 'UnimDBNumberEdit2', '7');
     await tap(page, 'UnimBitBtn2');
+  },
+  'receipt search': async (page) => {
+    await openFirstDocument(page, 'Inv01List', 'mdlInvoice01Data');
+    await search(page, 'ий');
+    await until(async () => (await rows(page, 'SearchGrid').count()) > 1, 'the goods with "ий" in their names');
+    await assertGridWhole(page, 'SearchGrid');
+    const prices = await assertColumnNumbers(page, 'SearchGrid', 1);
+    assert.ok(prices.includes('28.5'), `the sugar's catalogue cost price among ${prices}`);
   },
   'price checker': async (page) => {
     await tap(page, 'UnimBitBtn5');

@@ -324,3 +324,81 @@ test('a cancelled header writes nothing and opens no contents', { timeout: 60000
   assert.equal(await rows(page, 'DBListDoc').count(), 1, 'a dismissed header is not saved later');
   await page.context().close();
 });
+
+// Focus in the field, the field shown inside the viewport.
+async function assertFocusedInView(page, name) {
+  await until(async () => control(page, name).evaluate((e) => e.contains(document.activeElement)), `${name} focused`);
+  const r = await control(page, name).boundingBox();
+  const v = page.viewportSize();
+  assert.ok(r && r.y >= 0 && r.y + r.height <= v.height && r.x >= 0 && r.x + r.width <= v.width, `${name} in view`);
+}
+
+test('a cleared quantity of a stock line is refused: a message, the focus back, nothing written', { timeout: 90000 }, async () => {
+  const page = await stockPage(phone);
+  const kinds = [
+    ['InvList', '101', 'FldSet_0_quantity', 'save'],
+    ['UnimBitBtn2', '105', 'FldSet_1_Quantity', 'enter'],
+    ['UnimBitBtn4', '105', 'FldSet_2_quantity', 'save'],
+  ];
+  for (const [list, code, quantity, how] of kinds) {
+    await tap(page, list);
+    await onForm(page, 'mdlDocList');
+    await until(async () => (await rows(page, 'DBListDoc').count()) === 1, `${list}: today's document`);
+    const [listed] = await rowTexts(page, 'DBListDoc');
+    await rows(page, 'DBListDoc').first().click();
+    await onForm(page, 'mdlDocInside');
+    await search(page, code);
+    await onForm(page, 'frmDocInside');
+    await input(page, quantity).fill('');
+    if (how === 'enter') await input(page, quantity).press('Enter');
+    else await tap(page, 'UnimBitBtn1');
+    assert.match(await visibleMessage(page), /^Рядок не збережено: вкажіть кількість\./, `${list}: the refusal`);
+    await onForm(page, 'frmDocInside');
+    await assertFocusedInView(page, quantity);
+    await tap(page, 'UnimBitBtn2');
+    await onForm(page, 'mdlDocInside');
+    await top(page).locator('.wu-close').click();
+    await onForm(page, 'mdlDocList');
+    await until(async () => (await rowTexts(page, 'DBListDoc'))[0] === listed, `${list}: the document as it was`);
+    await top(page).locator('.wu-close').click();
+    await onForm(page, 'MainmForm');
+  }
+  await page.context().close();
+});
+
+test('a header without its date or an existing depot is not saved', { timeout: 90000 }, async () => {
+  // The depot setting at -1, its value when it is missing.
+  const page = await stockPage(phone, { POS_IDDepot: -1 });
+  const kinds = [
+    ['InvList', 'FldSet_0_Date', [['FldSet_0_Depot', 'Ресторан "Калина"', /^Документ не збережено: виберіть склад\./]]],
+    ['UnimBitBtn2', 'FldSet_1_date', [
+      ['FldSet_1_depotin', 'Магазин "Калина"', /^Документ не збережено: вкажіть, куди переміщується товар\./],
+      ['FldSet_1_depotout', 'Ресторан "Калина"', /^Документ не збережено: вкажіть, звідки переміщується товар\./],
+    ]],
+    ['Inv01List', 'FldSet_4_Date', [['FldSet_4_depot', 'Ресторан "Калина"', /^Документ не збережено: виберіть склад\./]]],
+  ];
+  for (const [list, date, depots] of kinds) {
+    await tap(page, list);
+    await onForm(page, 'mdlDocList');
+    const listed = await rowTexts(page, 'DBListDoc');
+    await titleButton(page, 1);
+    await onForm(page, 'frmDocList');
+    for (const [depot, name, message] of depots) {
+      assert.equal(await control(page, depot).locator('select').inputValue(), '', `${depot}: no depot shown`);
+      await tap(page, 'UnimBitBtn1');
+      assert.match(await visibleMessage(page), message, `${list}: ${depot}`);
+      await onForm(page, 'frmDocList');
+      await control(page, depot).locator('select').selectOption({ label: name });
+    }
+    await control(page, date).locator('input[type=date]').fill('');
+    await tap(page, 'UnimBitBtn1');
+    assert.match(await visibleMessage(page), /^Документ не збережено: вкажіть дату\./, `${list}: no date`);
+    await onForm(page, 'frmDocList');
+    await tap(page, 'UnimBitBtn2');
+    await onForm(page, 'mdlDocList');
+    assert.deepEqual(await rowTexts(page, 'DBListDoc'), listed, `${list}: nothing stored`);
+    await top(page).locator('.wu-close').click();
+    await onForm(page, 'MainmForm');
+  }
+  await page.context().close();
+});

@@ -64,6 +64,9 @@ const Case kTexts[] = {
     {kEng, "opensaleshiftistoolong",
      "Error! The saleshift has been running for more than 24 hours. To continue work, it is necessary to close the "
      "current shift and open a new one. Use the Close Change command."},
+    {kUkr, "linenoquantity", "Рядок не збережено: вкажіть кількість."},
+    {kHun, "docnodate", "A bizonylat nincs mentve: adja meg a dátumot."},
+    {kEng, "docnodepot", "The document is not saved: choose a depot."},
     {kEng, "accessdenide", "Access denided"},
     {kEng, "theme", "Theame"},
     {kEng, "Reason", "Reason "},
@@ -96,13 +99,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 }
 
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
-  EXPECT_EQ(DistinctKeys(kUkr).size(), 114u);
-  EXPECT_EQ(DistinctKeys(kHun).size(), 106u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 127u);
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 118u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 110u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 131u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
-  EXPECT_EQ(all.size(), 146u);
+  EXPECT_EQ(all.size(), 150u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection) {

@@ -1,7 +1,7 @@
-// The item search statements read the stock rows themselves and narrow the
-// items by their indexes; for every kind of search text they must list the
-// same rows as the statements that called the stock procedure and tested
-// every item (ReferenceItemSearch.h).
+// The item search statements narrow the items by their indexes and read the
+// items without stock in one pass; for every kind of search text they must
+// list the same rows as the plain statements that test every item
+// (ReferenceItemSearch.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -124,14 +124,19 @@ class ItemSearchStatements : public testing::Test {
     inCurrency.SetSelectSQL(itemsearch::kReferenceInCurrency);
   }
 
-  void Give(db::DataSet& s, const std::string& text, const char* emptyRem, bool current) {
+  // The search as the search frame gives it, or the plain statement with the
+  // same text, depot, scheme and date.
+  void Give(db::DataSet& s, const std::string& text, bool withoutStock, bool current) {
     s.Close();
-    s.SetMacro("SearchMacro", MakeSearchCondition(text));
-    if (current) s.SetMacro("SearchItems", MakeSearchItems(text));
-    s.SetMacro("EmptyRem", emptyRem);
-    s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
-    s.ParamByName("IDDepot").SetAsInteger(1);
-    if (!current) s.ParamByName("IDScheme").SetAsInteger(67);
+    if (current) {
+      m->GiveItemsSearch_Inv(text, 1, withoutStock);
+    } else {
+      s.SetMacro("SearchMacro", MakeSearchCondition(text));
+      s.SetMacro("EmptyRem", withoutStock ? "" : " and 1=0");
+      s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
+      s.ParamByName("IDDepot").SetAsInteger(1);
+      s.ParamByName("IDScheme").SetAsInteger(TUniMainModule::StockScheme);
+    }
     ASSERT_TRUE(ReopenDataSetList({&s}));
   }
 
@@ -189,11 +194,11 @@ const char* const kTexts[] = {
 };
 
 TEST_F(ItemSearchStatements, StockSearchListsTheSameRowsAsTheStockProcedure) {
-  for (const char* emptyRem : {"", " and 1=0"}) {
+  for (const bool withoutStock : {true, false}) {
     for (const char* text : kTexts) {
-      SCOPED_TRACE(std::string("text '") + text + "'" + (*emptyRem ? ", stock only" : ""));
-      Give(inDepot, text, emptyRem, false);
-      Give(m->ItemsSearch_Inv, text, emptyRem, true);
+      SCOPED_TRACE(std::string("text '") + text + "'" + (withoutStock ? "" : ", stock only"));
+      Give(inDepot, text, withoutStock, false);
+      Give(m->ItemsSearch_Inv, text, withoutStock, true);
       EXPECT_EQ(Rows(m->ItemsSearch_Inv), Rows(inDepot));
     }
   }

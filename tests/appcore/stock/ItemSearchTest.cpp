@@ -19,10 +19,10 @@ using rtl::Decimal;
 
 db::Variant Today() { return db::Variant{rtl::DateTime::Now().DateOnly()}; }
 
-// What the stock search frame gives an inventory count; transfers, write-offs
-// and the price check close the part of items without stock.
-constexpr const char* kWithoutStock = "";
-constexpr const char* kStockOnly = " and 1=0";
+// An inventory count is offered items without stock too; transfers,
+// write-offs and the price check only items in stock.
+constexpr bool kWithoutStock = true;
+constexpr bool kStockOnly = false;
 
 class ItemSearch : public testing::Test {
  protected:
@@ -49,13 +49,9 @@ class ItemSearch : public testing::Test {
   }
   void SetUp() override { m = NewModule(database->File()); }
 
-  db::DataSet& Search(const std::string& text, const char* emptyRem) {
+  db::DataSet& Search(const std::string& text, bool withoutStock) {
     db::DataSet& s = m->ItemsSearch_Inv;
-    s.SetMacro("SearchMacro", MakeSearchCondition(text));
-    s.SetMacro("SearchItems", MakeSearchItems(text));
-    s.SetMacro("EmptyRem", emptyRem);
-    s.ParamByName("IDDate").SetValue(Today());
-    s.ParamByName("IDDepot").SetValue(db::Variant{std::int64_t{m->POSSetting->CurrrentDepot}});
+    m->GiveItemsSearch_Inv(text, m->POSSetting->CurrrentDepot, withoutStock);
     EXPECT_TRUE(ReopenDataSetList({&s}));
     return s;
   }
@@ -85,7 +81,7 @@ DemoDatabase* ItemSearch::database = nullptr;
 
 struct Case {
   const char* text;
-  const char* emptyRem;
+  bool withoutStock;
   std::vector<int> items;
 };
 
@@ -109,8 +105,8 @@ TEST_F(ItemSearch, TheShapeOfTheTextDecidesWhatIsFound) {
   };
   const auto items = database->Int("select count(*) from commodity");
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + (*c.emptyRem ? "stock only" : "with items without stock"));
-    EXPECT_EQ(Items(Search(c.text, c.emptyRem)), c.items);
+    SCOPED_TRACE(std::string(c.text) + " / " + (c.withoutStock ? "with items without stock" : "stock only"));
+    EXPECT_EQ(Items(Search(c.text, c.withoutStock)), c.items);
   }
   EXPECT_EQ(database->Int("select count(*) from commodity"), items);
 }
@@ -199,6 +195,79 @@ TEST_F(ItemSearch, ReceiptSearchIsOrderedByName) {
   for (s.First(); !s.Eof(); s.Next()) names.push_back(s.FieldByName("TEXT").AsString());
   ASSERT_GT(names.size(), 2u);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+}
+
+// The stock figures belong to the business database: its procedure, asked
+// for the depot, the scheme and the date, decides what the search lists, one
+// row for each row it answers, whatever the stock table holds.
+class ItemSearchThroughTheStockProcedure : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    database = new DemoDatabase;
+    database->Exec(R"(alter procedure SP_QUICK_REMAINDER (
+  AIDDEPOT INTEGER, AIDSCHEME INTEGER, AIDDATE DATE, ALSHOWDISCOUNT INTEGER)
+returns (
+  IDCOMMODITY INTEGER, IDDEPOT INTEGER, COSTPRICE NUMERIC(18,3), SALEPRICE NUMERIC(18,3),
+  USEBYDATE DATE, IDCOLOR SMALLINT, BARCODE VARCHAR(50), PARAM1 VARCHAR(50),
+  PARAM2 NUMERIC(18,3), QUANTITY NUMERIC(18,6))
+as
+begin
+  IDDEPOT = AIDDEPOT;
+  if (AIDSCHEME is distinct from 67 or ALSHOWDISCOUNT is not null or AIDDATE is distinct from current_date) then
+  begin
+    IDCOMMODITY = 2001; SALEPRICE = 1; QUANTITY = 999; suspend;
+    exit;
+  end
+  IDCOMMODITY = 2001; COSTPRICE = 27; SALEPRICE = 33.3; IDCOLOR = 2; BARCODE = '4820000000011'; QUANTITY = 7.25;
+  suspend;
+  suspend;
+  IDCOMMODITY = 2003; COSTPRICE = 50; SALEPRICE = 61; IDCOLOR = 5; BARCODE = null; PARAM1 = 'lot 3'; QUANTITY = 0;
+  suspend;
+end)");
+  }
+  static void TearDownTestSuite() {
+    delete database;
+    database = nullptr;
+  }
+  void SetUp() override { m = NewModule(database->File()); }
+
+  // Item, quantity, sale price, colour and lot of every hit, sorted.
+  std::vector<std::string> Hits(const std::string& text, bool withoutStock) {
+    db::DataSet& s = m->ItemsSearch_Inv;
+    m->GiveItemsSearch_Inv(text, m->POSSetting->CurrrentDepot, withoutStock);
+    EXPECT_TRUE(ReopenDataSetList({&s}));
+    std::vector<std::string> hits;
+    for (s.First(); !s.Eof(); s.Next()) {
+      std::string hit;
+      for (const char* name : {"IDCOMMODITY", "html_quantity", "html_saleprice", "IDCOLOR", "PARAM1"})
+        hit += (hit.empty() ? "" : " ") + s.FieldByName(name).AsString();
+      hits.push_back(hit);
+    }
+    std::sort(hits.begin(), hits.end());
+    return hits;
+  }
+
+  static DemoDatabase* database;
+  std::unique_ptr<TUniMainModule> m;
+};
+DemoDatabase* ItemSearchThroughTheStockProcedure::database = nullptr;
+
+TEST_F(ItemSearchThroughTheStockProcedure, ListsTheRowsTheProcedureAnswersForTheScheme) {
+  const struct {
+    const char* text;
+    bool withoutStock;
+    std::vector<std::string> hits;
+  } cases[] = {
+      {"Цукор", kStockOnly, {"2001 7.25 33.3 2 ", "2001 7.25 33.3 2 "}},  // the same row twice: listed twice
+      {"101", kWithoutStock, {"2001 7.25 33.3 2 ", "2001 7.25 33.3 2 "}},
+      {"Крупа", kStockOnly, {"2003 0 61 5 lot 3"}},  // a row of nothing in stock is still the procedure's
+      {"Крупа", kWithoutStock, {"2003 0 61 5 lot 3"}},
+      {"Молоко", kStockOnly, {}},  // stock rows the procedure does not answer
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.withoutStock ? " / with items without stock" : " / stock only"));
+    EXPECT_EQ(Hits(c.text, c.withoutStock), c.hits);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The item search statements as they stood before they read the stock rows
-// themselves: the stock procedure joined to every item, and a second pass over
-// the items for those without stock. The reference that the rewritten
-// statements are checked and measured against.
+// The item search statements in their plain form: the stock procedure joined
+// to every item, and a second pass over every item for those without stock.
+// The reference that the narrowed statements are checked and measured
+// against.
 #pragma once
 
 #include <string>

@@ -50,26 +50,39 @@ TEST(CheckReceiptLine, StopsAtTheFirstEntryThatFails) {
 }
 
 // The header dialog refuses what the document lists could never show again.
-TEST(MissingHeaderEntry, TransferNeedsItsReceivingDepotAndReceiptItsSupplier) {
+TEST(MissingHeaderEntry, EveryDocumentNeedsItsDateAndExistingDepots) {
   struct Case {
     int docType;
     const char* emptyField;  // nullptr: every field filled
+    const char* strayDepot;  // a field holding no depot of the pick list (-1 from a missing setting)
     std::string expected;
   };
   const Case cases[] = {
-      {dtTransfer, "IDDEPOTIN", "docnodepotin"},
-      {dtTransfer, "IDDEPOTOUT", ""},
-      {dtTransfer, nullptr, ""},
-      {dtReceipt, "IDSUPPLIER", "docnosupplier"},
-      {dtReceipt, "IDDEPOT", ""},
-      {dtReceipt, nullptr, ""},
-      {dtInventory, "IDDEPOT", ""},
-      {dtWriteOff, "IDDEPOT", ""},
+      {dtInventory, nullptr, nullptr, ""},
+      {dtInventory, "IDDATE", nullptr, "docnodate"},
+      {dtInventory, nullptr, "IDDEPOT", "docnodepot"},
+      {dtInventory, "IDDATE", "IDDEPOT", "docnodate"},  // in the order the dialog shows them
+      {dtWriteOff, nullptr, "IDDEPOT", "docnodepot"},
+      {dtWriteOff, "IDDATE", nullptr, "docnodate"},
+      {dtTransfer, nullptr, nullptr, ""},
+      {dtTransfer, "IDDEPOTIN", "IDDEPOTIN", "docnodepotin"},
+      {dtTransfer, nullptr, "IDDEPOTIN", "docnodepotin"},
+      {dtTransfer, nullptr, "IDDEPOTOUT", "docnodepotout"},
+      {dtTransfer, "IDDATE", nullptr, "docnodate"},
+      {dtReceipt, nullptr, nullptr, ""},
+      {dtReceipt, "IDSUPPLIER", nullptr, "docnosupplier"},
+      {dtReceipt, nullptr, "IDDEPOT", "docnodepot"},
+      {dtReceipt, "IDDATE", nullptr, "docnodate"},
+      {dtPriceCheck, "IDDATE", "IDDEPOT", ""},
   };
   for (const Case& c : cases) {
-    const auto isEmpty = [&c](const char* field) { return c.emptyField && std::string(field) == c.emptyField; };
-    EXPECT_EQ(MissingHeaderEntry(c.docType, isEmpty), c.expected)
-        << c.docType << " " << (c.emptyField ? c.emptyField : "-");
+    const auto named = [](const char* name, const char* field) { return name && std::string(field) == name; };
+    const auto isEmpty = [&](const char* field) { return named(c.emptyField, field); };
+    const auto holdsDepot = [&](const char* field) {
+      return !named(c.emptyField, field) && !named(c.strayDepot, field);
+    };
+    EXPECT_EQ(MissingHeaderEntry(c.docType, isEmpty, holdsDepot), c.expected)
+        << c.docType << " " << (c.emptyField ? c.emptyField : "-") << " " << (c.strayDepot ? c.strayDepot : "-");
   }
 }
 
