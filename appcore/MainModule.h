@@ -27,6 +27,7 @@
 #include "appcore/POSSetting.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetsContainer.h"
+#include "platform/rtl/SafeHtml.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -137,7 +138,7 @@ class TUniMainModule : public webui::MainModule {
   static constexpr const char* RedOpen = "<font color=\"#FF0000\">";
   static constexpr const char* RedClose = "</font>";
   // The opening tag, the text and the closing tag, nothing between them.
-  static std::string RedWrap(const std::string& text);
+  static rtl::SafeHtml RedWrap(const rtl::SafeHtml& html);
   void ChiarSQLCalcFields(db::DataSet& DataSet);
   void xf_menuCalcFields(db::DataSet& DataSet);
   void ActiveBillsCalcFields(db::DataSet& DataSet);

@@ -460,9 +460,9 @@ void TUniMainModule::SetupBillStatements() {
   // with it, in one commit (RefreshAfterLineChange).
   DocInside.SetAutoCommit(false);
   DocInside.SetGenerator("DOCUMENTGEN", "IDKEY");
-  DocInside.AddCalculatedField("html_priceqt", db::FieldType::String, 200);
-  DocInside.AddCalculatedField("Html_amount", db::FieldType::String, 200);
-  DocInside.AddCalculatedField("html_text", db::FieldType::String, 500);
+  DocInside.AddMarkupField("html_priceqt", 200);
+  DocInside.AddMarkupField("Html_amount", 200);
+  DocInside.AddMarkupField("html_text", 500);
   DocInside.OnCalcFields = [this](db::DataSet& ds) { DocInsideCalcFields(ds); };
   for (const char* name : {"SALEPRICE", "SALEAMOUNT", "SALEAMOUNT1"})
     DocInside.DeclareField(name).displayFormat = "###.##";

@@ -193,7 +193,7 @@ void TUniMainModule::SetupRestaurantStatements() {
   xf_table.SetSelectSQL(TablesSelect("xft.idkey = :idkey", "0"));
 
   ChiarSQL.SetSelectSQL(SeatsBlock());
-  ChiarSQL.AddCalculatedField("html_text", db::FieldType::String, 200);
+  ChiarSQL.AddMarkupField("html_text", 200);
   ChiarSQL.OnCalcFields = [this](db::DataSet& ds) { ChiarSQLCalcFields(ds); };
 
   xf_groups.SetSelectSQL(GroupsSelect());
@@ -205,12 +205,12 @@ void TUniMainModule::SetupRestaurantStatements() {
   xf_menu.SetDeleteSQL("delete from commodity where idkey = :old_idkey");
   xf_menu.SetGenerator("GLOBALGEN", "IDKEY");
   xf_menu.DisplayFormats().numeric = "###.##";
-  xf_menu.AddCalculatedField("html_text", db::FieldType::String, 300);
-  xf_menu.AddCalculatedField("html_priceqt", db::FieldType::String, 200);
+  xf_menu.AddMarkupField("html_text", 300);
+  xf_menu.AddMarkupField("html_priceqt", 200);
   xf_menu.OnCalcFields = [this](db::DataSet& ds) { xf_menuCalcFields(ds); };
 
   ActiveBills.SetSelectSQL(ActiveBillsSelect());
-  ActiveBills.AddCalculatedField("html_saleamount", db::FieldType::String, 100);
+  ActiveBills.AddMarkupField("html_saleamount", 100);
   ActiveBills.OnCalcFields = [this](db::DataSet& ds) { ActiveBillsCalcFields(ds); };
 
   BankSQL.SetSelectSQL(

@@ -122,16 +122,16 @@ void TUniMainModule::SetupShiftStatements() {
   SCashJornalSQL.SetSelectSQL(kShiftsSelect);
 
   SCashTotal.SetSelectSQL(ShiftTotalsSelect());
-  SCashTotal.AddCalculatedField("html_avalue", db::FieldType::String, 100);
+  SCashTotal.AddMarkupField("html_avalue", 100);
   SCashTotal.OnCalcFields = [this](db::DataSet& ds) { SCashTotalCalcFields(ds); };
 
   SSoldItems.SetSelectSQL(SoldItemsSelect());
-  SSoldItems.AddCalculatedField("html_quantity", db::FieldType::String, 100);
-  SSoldItems.AddCalculatedField("html_saleamount", db::FieldType::String, 100);
+  SSoldItems.AddMarkupField("html_quantity", 100);
+  SSoldItems.AddMarkupField("html_saleamount", 100);
   SSoldItems.OnCalcFields = [this](db::DataSet& ds) { SSoldItemsCalcFields(ds); };
 
   SCanceledItems.SetSelectSQL(CanceledItemsSelect());
-  SCanceledItems.AddCalculatedField("html_saleamount", db::FieldType::String, 100);
+  SCanceledItems.AddMarkupField("html_saleamount", 100);
   SCanceledItems.OnCalcFields = [this](db::DataSet& ds) { SCanceledItemsCalcFields(ds); };
 }
 

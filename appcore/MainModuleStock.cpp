@@ -277,8 +277,7 @@ void TUniMainModule::SetupStockStatements() {
   for (db::DataSet* ds : {&Inventory, &InventoryData, &Invoice04, &Dealership04Data, &Invoice05, &Dealership05Data,
                           &Inv05Rec, &Invoice01})
     ds->OnCalcFields = [this](db::DataSet& d) { OnFBCalcFields(d); };
-  for (db::DataSet* header : {&Inventory, &Invoice04, &Invoice05})
-    header->AddCalculatedField("html_saleamount", db::FieldType::String, 50);
+  for (db::DataSet* header : {&Inventory, &Invoice04, &Invoice05}) header->AddMarkupField("html_saleamount", 50);
 }
 
 void TUniMainModule::SetupInventoryStatements() {
@@ -292,9 +291,9 @@ void TUniMainModule::SetupInventoryStatements() {
       StockLines("INVENTORYDATA", "com.TEXT", kInventoryAmounts, " and dea.IDINVENTORY = :IDKEY"));
   InventoryData.SetRefreshSQL(
       StockLines("INVENTORYDATA", "com.TEXT", kInventoryAmounts, "", "\nwhere dea.IDKEY = :OLD_IDKEY"));
-  InventoryData.AddCalculatedField("html_QUANTITYINDEPOT", db::FieldType::String, 50);
-  InventoryData.AddCalculatedField("html_saleprice", db::FieldType::String, 20);
-  InventoryData.AddCalculatedField("html_Text", db::FieldType::String, 500);
+  InventoryData.AddMarkupField("html_QUANTITYINDEPOT", 50);
+  InventoryData.AddMarkupField("html_saleprice", 20);
+  InventoryData.AddMarkupField("html_Text", 500);
 
   // Name and barcode in one field for the line dialog.
   InvRec.SetSelectSQL(StockLines("INVENTORYDATA", "cast(com.TEXT || ' ' || coalesce(dea.BARCODE, '') as varchar(301))",
@@ -319,9 +318,9 @@ void TUniMainModule::SetupWriteOffStatements() {
   // would name the line's own key here, not the document's.)
   Dealership04Data.SetRefreshSQL(StockLines("DEALERSHIP04", "com.TEXT", kWriteOffAmounts, "",
                                             "\nwhere dea.IDKEY = :OLD_IDKEY and dea.IDINVOICE04 = :OLD_IDINVOICE04"));
-  Dealership04Data.AddCalculatedField("html_saleprice", db::FieldType::String, 50);
-  Dealership04Data.AddCalculatedField("html_quantity", db::FieldType::String, 50);
-  Dealership04Data.AddCalculatedField("html_text", db::FieldType::String, 500);
+  Dealership04Data.AddMarkupField("html_saleprice", 50);
+  Dealership04Data.AddMarkupField("html_quantity", 50);
+  Dealership04Data.AddMarkupField("html_text", 500);
 
   Inv04Rec.SetSelectSQL(StockLines("DEALERSHIP04", "com.TEXT", kWriteOffAmounts, " and dea.IDKEY = :IDKEY"));
   for (db::DataSet* ds : {&Dealership04Data, &Inv04Rec}) {
@@ -342,9 +341,9 @@ void TUniMainModule::SetupTransferStatements() {
                                            " and dea.IDINVOICE05 = :IDKEY", "", "\norder by dea.IDKEY"));
   Dealership05Data.SetRefreshSQL(
       StockLines("DEALERSHIP05", "com.TEXT", kTransferAmounts, "", "\nwhere dea.IDKEY = :OLD_IDKEY"));
-  Dealership05Data.AddCalculatedField("html_Text", db::FieldType::String, 500);
-  Dealership05Data.AddCalculatedField("html_quantity", db::FieldType::String, 50);
-  Dealership05Data.AddCalculatedField("html_saleprice", db::FieldType::String, 50);
+  Dealership05Data.AddMarkupField("html_Text", 500);
+  Dealership05Data.AddMarkupField("html_quantity", 50);
+  Dealership05Data.AddMarkupField("html_saleprice", 50);
 
   Inv05Rec.SetSelectSQL(StockLines("DEALERSHIP05", "com.TEXT", kTransferAmounts, " and dea.IDKEY = :IDKEY"));
   for (db::DataSet* ds : {&Dealership05Data, &Inv05Rec}) {
@@ -360,7 +359,7 @@ void TUniMainModule::SetupReceiptStatements() {
   Invoice01.SetInsertSQL(Insert("INVOICE01", WithKey(kInvoice01Head)));
   Invoice01.SetUpdateSQL(Update("INVOICE01", kInvoice01Head));
   Invoice01.SetDeleteSQL(Delete("INVOICE01"));
-  Invoice01.AddCalculatedField("html_costamount", db::FieldType::String, 20);
+  Invoice01.AddMarkupField("html_costamount", 20);
 
   Dealership01Data.SetSelectSQL(ReceiptLines("dea.IDINVOICE01 = :IDKEY"));
   Inv01Rec.SetSelectSQL(ReceiptLines("dea.IDKEY = :IDKEY"));
@@ -385,7 +384,7 @@ void TUniMainModule::SetupReceiptStatements() {
 void TUniMainModule::SetupItemSearchStatements() {
   ItemsSearch_Inv.SetSelectSQL(ItemsInDepotSelect());
   for (const char* name : {"html_saleprice", "html_quantity", "html_idcolor", "html_text"})
-    ItemsSearch_Inv.AddCalculatedField(name, db::FieldType::String, 100);
+    ItemsSearch_Inv.AddMarkupField(name, 100);
   ItemsSearch_Inv.OnCalcFields = [this](db::DataSet& d) { ItemsSearch_InvCalcFields(d); };
   ItemsSearch_Inv01.SetSelectSQL(kItemsInCurrencySelect);
   ItemsSearch_Inv01.DeclareField("DELIVERYPRICE").displayFormat = PatternPrice;

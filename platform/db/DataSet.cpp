@@ -5,6 +5,7 @@
 
 #include "platform/db/DataSetImpl.h"
 #include "platform/db/SqlText.h"
+#include "platform/rtl/Text.h"
 
 namespace db {
 
@@ -500,6 +501,11 @@ void DataSet::AddCalculatedField(std::string name, FieldType type, int size, int
   impl_->fields.clear();  // built again on the next open
 }
 
+void DataSet::AddMarkupField(std::string name, int size) {
+  AddCalculatedField(std::move(name), FieldType::String, size);
+  impl_->calcDefs.back().markup = true;
+}
+
 DefaultFormats& DataSet::DisplayFormats() { return impl_->formats; }
 const DefaultFormats& DataSet::DisplayFormats() const { return impl_->formats; }
 void DataSet::SetNumericDisplayFormat(std::string format) { impl_->numericFormat = std::move(format); }
@@ -542,12 +548,20 @@ Variant DataSet::OldFieldValue(int index) const {
   return FieldValue(index);
 }
 
+// A plain text written to a markup field shows as text.
 void DataSet::SetFieldValue(int index, const Variant& v) {
+  const Field& f = *impl_->fields[static_cast<std::size_t>(index)];
+  StoreFieldValue(index, f.Markup() && !IsNull(v) ? Variant{rtl::HtmlEscape(ToString(v))} : v);
+}
+
+void DataSet::SetFieldHtml(int index, const rtl::SafeHtml& html) { StoreFieldValue(index, Variant{html.Text()}); }
+
+void DataSet::StoreFieldValue(int index, const Variant& v) {
   Impl& m = *impl_;
   const auto i = static_cast<std::size_t>(index);
   Field& f = *m.fields[i];
-  Variant value =
-      CoerceToField(FieldInfo{f.FieldName(), f.RelationName(), f.DataType(), f.Scale(), f.Size(), f.Calculated()}, v);
+  Variant value = CoerceToField(
+      FieldInfo{f.FieldName(), f.RelationName(), f.DataType(), f.Scale(), f.Size(), f.Calculated(), f.Markup()}, v);
   if (m.emptyAsNull && f.DataType() == FieldType::String && ToString(value).empty()) value = Variant{};
   if (m.state == DataSetState::CalcFields) {
     if (!f.Calculated()) throw Error("Only calculated fields can be set while calculating");
@@ -768,7 +782,7 @@ void DataSet::Impl::BeginInsert(bool atEnd) {
     if (!generator.empty()) {
       Field& key = self.FieldByName(keyField);
       edit[static_cast<std::size_t>(key.Index())] =
-          CoerceToField(FieldInfo{key.FieldName(), {}, key.DataType(), key.Scale(), key.Size(), false},
+          CoerceToField(FieldInfo{key.FieldName(), {}, key.DataType(), key.Scale(), key.Size(), false, false},
                         Variant{db->GenId(generator, 1, &ReadTr())});
     }
     Fire(DataSetEvent::OnNewRecord);

@@ -122,6 +122,8 @@ class DataSet : private DatabaseClient, private TransactionClient, private Field
   FieldDecl& DeclareField(std::string_view name);
   // A calculated field, filled by OnCalcFields for every record.
   void AddCalculatedField(std::string name, FieldType type, int size = 0, int scale = 0);
+  // A calculated text of HTML (see FieldInfo::markup), for a grid's HTML cell.
+  void AddMarkupField(std::string name, int size);
   DefaultFormats& DisplayFormats();
   const DefaultFormats& DisplayFormats() const;
   // The data set's own display format of its numbers: numeric fields
@@ -209,6 +211,10 @@ class DataSet : private DatabaseClient, private TransactionClient, private Field
   void TransactionGone(Transaction&) override;
   Variant FieldValue(int index) const override;
   void SetFieldValue(int index, const Variant& v) override;
+  void StoreFieldValue(int index, const Variant& v);
+  // Field::SetAsHtml writes through here.
+  friend class Field;
+  void SetFieldHtml(int index, const rtl::SafeHtml& html);
   Variant OldFieldValue(int index) const override;
 
   std::unique_ptr<Impl> impl_;

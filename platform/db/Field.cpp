@@ -1,6 +1,7 @@
 #include "platform/db/Field.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/db/Error.h"
 
 namespace db {
 
@@ -35,6 +36,18 @@ std::string Field::DisplayFormat() const {
     default:
       return {};
   }
+}
+
+void Field::SetAsHtml(const rtl::SafeHtml& html) {
+  if (!info_.markup || !dataSet_) throw Error("Field " + info_.name + " holds no HTML");
+  dataSet_->SetFieldHtml(index_, html);
+}
+
+rtl::SafeHtml Field::HtmlAt(int recNo) const { return Html(dataSet_ ? dataSet_->ValueAt(recNo, *this) : Variant{}); }
+
+rtl::SafeHtml Field::Html(const Variant& value) const {
+  if (info_.markup) return rtl::SafeHtml(rtl::SafeHtml::StoredKey(), ToString(value));
+  return rtl::SafeHtml::Escape(ToString(value));
 }
 
 static Variant Coerce(const FieldInfo& info, const Variant& v) {

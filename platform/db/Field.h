@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/db/ValueAccess.h"
+#include "platform/rtl/SafeHtml.h"
 
 namespace db {
 
@@ -42,6 +43,9 @@ struct FieldInfo {
   int scale = 0;  // decimal places
   int size = 0;   // characters of text columns
   bool calculated = false;
+  // A calculated text of HTML: takes rtl::SafeHtml, and a plain text written
+  // to it is escaped, so it shows as text.
+  bool markup = false;
 };
 
 class Field : public ValueAccess {
@@ -56,6 +60,7 @@ class Field : public ValueAccess {
   int Size() const { return info_.size; }
   int Index() const { return index_; }
   bool Calculated() const { return info_.calculated; }
+  bool Markup() const { return info_.markup; }
   bool IsBlob() const { return info_.type == FieldType::Memo || info_.type == FieldType::Blob; }
   bool IsNumeric() const;
 
@@ -75,10 +80,19 @@ class Field : public ValueAccess {
   // The value when the record was read (before the current edit); null in a new record.
   Variant OldValue() const { return store_.OldFieldValue(index_); }
 
+  // A markup field takes the HTML as it is (throws db::Error for another field).
+  void SetAsHtml(const rtl::SafeHtml& html);
+  // The value as HTML: a markup field's as it is, any other escaped.
+  rtl::SafeHtml AsHtml() const { return Html(Value()); }
+  // The same for the value in record recNo of the data set (see DataSet::ValueAt).
+  rtl::SafeHtml HtmlAt(int recNo) const;
+
   // The data set of the field; null for a query's field.
   DataSet* GetDataSet() const { return dataSet_; }
 
  private:
+  rtl::SafeHtml Html(const Variant& value) const;
+
   FieldStore& store_;
   int index_;
   FieldInfo info_;

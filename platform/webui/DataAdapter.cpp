@@ -50,6 +50,7 @@ MemoryDataAdapter::MemoryDataAdapter(std::vector<std::string> fields) : fields_(
 
 void MemoryDataAdapter::SetRows(std::vector<std::vector<std::string>> rows) {
   rows_ = std::move(rows);
+  markup_.clear();
   for (auto& r : rows_) r.resize(fields_.size());
   active_ = true;
   current_ = rows_.empty() ? -1 : 0;
@@ -66,6 +67,7 @@ void MemoryDataAdapter::Append(std::vector<std::string> row) {
 
 void MemoryDataAdapter::Close() {
   rows_.clear();
+  markup_.clear();
   active_ = false;
   current_ = -1;
   Notify(Change::Reset);
@@ -92,7 +94,21 @@ void MemoryDataAdapter::SetText(const std::string& field, const std::string& val
   int col = Column(field);
   if (current_ < 0 || col < 0) return;
   rows_[current_][col] = value;
+  markup_.erase({current_, col});
   Notify(Change::Row);
+}
+
+void MemoryDataAdapter::SetHtml(int row, const std::string& field, rtl::SafeHtml html) {
+  const int col = Column(field);
+  if (row < 0 || row >= RowCount() || col < 0) return;
+  rows_[row][col] = html.Text();
+  markup_.insert_or_assign({row, col}, std::move(html));
+  Notify(Change::Row);
+}
+
+rtl::SafeHtml MemoryDataAdapter::Html(int row, const std::string& field) const {
+  const auto found = markup_.find({row, Column(field)});
+  return found != markup_.end() ? found->second : DataAdapter::Html(row, field);
 }
 
 }  // namespace webui

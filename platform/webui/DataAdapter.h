@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/SafeHtml.h"
+
 namespace webui {
 
 class DataAdapter {
@@ -47,6 +49,11 @@ class DataAdapter {
   virtual void SetCurrentRow(int row) = 0;
   // The display text of a field in a row.
   virtual std::string Text(int row, const std::string& field) const = 0;
+  // The cell of a grid's HTML column: markup only where the data layer holds
+  // it as such, any other text escaped.
+  virtual rtl::SafeHtml Html(int row, const std::string& field) const {
+    return rtl::SafeHtml::Escape(Text(row, field));
+  }
   // Writes a field of the current row, putting the data set into edit.
   virtual void SetText(const std::string& field, const std::string& value) = 0;
   virtual bool ReadOnly(const std::string& field) const {
@@ -91,11 +98,15 @@ class MemoryDataAdapter : public DataAdapter {
   void SetCurrentRow(int row) override;
   std::string Text(int row, const std::string& field) const override;
   void SetText(const std::string& field, const std::string& value) override;
+  // A cell of markup, shown as it is in an HTML column (until its text is set again).
+  void SetHtml(int row, const std::string& field, rtl::SafeHtml html);
+  rtl::SafeHtml Html(int row, const std::string& field) const override;
 
  private:
   int Column(const std::string& field) const;
   std::vector<std::string> fields_;
   std::vector<std::vector<std::string>> rows_;
+  std::map<std::pair<int, int>, rtl::SafeHtml> markup_;  // by row and column
   int current_ = -1;
   bool active_ = false;
 };

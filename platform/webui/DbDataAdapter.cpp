@@ -61,6 +61,14 @@ std::string DbDataAdapter::Text(int row, const std::string& field) const {
   return rtl::FormatNumber(format, db::ToDecimal(value), SessionSeparators());
 }
 
+rtl::SafeHtml DbDataAdapter::Html(int row, const std::string& field) const {
+  db::DataSet* s = Set();
+  db::Field* f = s && s->Active() && row >= 0 ? s->FindField(field) : nullptr;
+  if (!f) return {};
+  if (row == CurrentRow() && s->State() != db::DataSetState::Insert) return f->AsHtml();
+  return f->HtmlAt(row + 1);
+}
+
 std::string DbDataAdapter::CurrentText(const std::string& field) const {
   db::DataSet* s = Set();
   if (s && s->Active() && s->State() == db::DataSetState::Insert) {

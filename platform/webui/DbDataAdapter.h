@@ -23,6 +23,7 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   int CurrentRow() const override;
   void SetCurrentRow(int row) override;
   std::string Text(int row, const std::string& field) const override;
+  rtl::SafeHtml Html(int row, const std::string& field) const override;
   // Puts the data set into edit when it browses, then sets the field. An
   // empty text empties a field of any type; a number may be typed with a
   // decimal comma and blanks, and a number not yet complete ("-", ".")

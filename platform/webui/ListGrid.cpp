@@ -106,7 +106,8 @@ std::vector<ListGrid::RowText> ListGrid::ReadRows() const {
   for (int r = 0; r < count; ++r) {
     RowText& row = rows.emplace_back();
     row.cells.reserve(columns_.size());
-    for (const auto& c : columns_) row.cells.push_back(source_->Text(r, c.field));
+    for (const auto& c : columns_)
+      row.cells.push_back(c.html ? source_->Html(r, c.field).Text() : source_->Text(r, c.field));
     if (grouping) row.group = source_->Text(r, groupField_);
   }
   return rows;

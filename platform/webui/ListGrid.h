@@ -18,7 +18,9 @@ struct GridColumn {
   std::string title;
   int width = 0;  // pixels; 0 shares the rest
   TextAlign align = TextAlign::Left;
-  bool html = false;  // keeps tags; set for fields named "html_..."
+  // Set for fields named "html_...": the cells are the source's Html(), which
+  // keeps the tags of markup fields and escapes any other text.
+  bool html = false;
   bool visible = true;
 };
 

@@ -198,6 +198,41 @@ TEST_F(RestaurantTest, BillLinesShowPriceQuantityAndAmountRedOnceSent) {
   EXPECT_EQ(cells(5), (std::vector<std::string>{expected[4].text, expected[4].priceqt, expected[4].amount}));
 }
 
+// A name longer than its cell is cut as plain text, before it is escaped
+// and highlighted: no cut falls inside an escape or the closing tag.
+TEST_F(RestaurantTest, ALongNameIsCutBeforeItIsEscaped) {
+  const std::string name = "B" + std::string(100, '&') + std::string(149, 'C');  // 250 characters, the column's width
+  std::string escaped = "B";
+  for (int i = 0; i < 100; ++i) escaped += "&amp;";
+  escaped += std::string(149, 'C');
+  InsertBill(*database, {.key = 66000, .table = 104, .seat = 3, .saleamount = "1"});
+  database->Exec(
+      "insert into commodity (idkey, idcommoditytree, idclass, text, saleprices, lockdiscount, ccol7)"
+      " values (1098, 11, 1, '" +
+      name + "', 0, 0, '0')");
+  const struct {
+    int key;
+    const char* print;
+    std::string cell;
+  } lines[] = {{66001, "0", escaped}, {66002, "1", "<font color=\"#FF0000\">" + escaped + "</font>"}};
+  for (const auto& l : lines)
+    database->Exec(
+        "insert into dealership03 (idkey, idinvoice03, idcommodity, quantityfactor, quantitybox, quantity,"
+        " salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print) values (" +
+        std::to_string(l.key) + ", 66000, 1098, 1, 1, 1, 5, 0, 5, 0, " + l.print + ")");
+  m().Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
+  m().Doctitle.ParamByName("idcashjornal").SetAsInteger(2);
+  m().Doctitle.ParamByName("IDBill").SetAsInteger(66000);
+  m().Doctitle.ParamByName("xf_table").SetAsInteger(104);
+  m().Doctitle.ParamByName("xf_chair").SetAsInteger(3);
+  m().Doctitle.Open();
+  m().DocInside.Open();
+  for (const auto& l : lines) {
+    ASSERT_TRUE(m().DocInside.Locate("IDKEY", db::Variant{std::int64_t{l.key}}));
+    EXPECT_EQ(m().DocInside.FieldByName("html_text").AsString(), l.cell) << "xf_print " << l.print;
+  }
+}
+
 TEST_F(RestaurantTest, GroupsListedForACashPlaceAreHiddenThereOnly) {
   database->Exec("insert into xf_menu_pos (idkey, cashplace) values (20, 'KASSA 9')");
   const auto menu = [&](const char* place) {

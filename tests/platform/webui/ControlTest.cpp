@@ -60,6 +60,8 @@ class ControlTest : public ::testing::Test {
     gRec = &rec_;
     gData = &data_;
     data_.SetRows({{"Tea", "<b>1</b>"}, {"Soup", "<b>2</b>"}});
+    data_.SetHtml(0, "html_X",
+                  rtl::SafeHtml::Markup("<b>") + rtl::SafeHtml::Escape("1") + rtl::SafeHtml::Markup("</b>"));
     webui::SessionClasses classes;
     classes.mainForm = [] { return std::make_unique<TForm>(); };
     classes.mainFormType = typeid(TForm);
@@ -117,7 +119,7 @@ TEST_F(ControlTest, AGridSendsOnlyTheRowsThatChanged) {
   auto m = rec_.WaitMessage([&](const nlohmann::json& m) { return !UpdateOf(m, grid).is_null(); });
   const nlohmann::json props = UpdateOf(m, grid);
   EXPECT_FALSE(props.contains("rows"));
-  EXPECT_EQ(props["patch"], nlohmann::json::parse(R"({"count":3,"rows":[[2,["Bread","<b>3</b>"]]]})"));
+  EXPECT_EQ(props["patch"], nlohmann::json::parse(R"({"count":3,"rows":[[2,["Bread","&lt;b&gt;3&lt;/b&gt;"]]]})"));
 }
 
 TEST_F(ControlTest, AHandlerMayRemoveItsOwnControl) {
@@ -167,10 +169,13 @@ TEST_F(ControlTest, TypedTextReachesTheBoundField) {
   ASSERT_TRUE(rec_.WaitLog("row Green tea"));
 }
 
+// An HTML column shows markup only where the source holds it as markup; any
+// other text in it, tags and all, is escaped.
 TEST_F(ControlTest, GridMarksHtmlColumnsByTheirFieldName) {
   auto text = first_.dump();
   EXPECT_NE(text.find(R"({"align":"left","field":"html_X","html":true)"), std::string::npos);
   EXPECT_NE(text.find(R"({"align":"left","field":"NAME","html":false)"), std::string::npos);
+  EXPECT_NE(text.find(R"(["Tea","<b>1</b>"],["Soup","&lt;b&gt;2&lt;/b&gt;"])"), std::string::npos) << text;
 }
 
 }  // namespace

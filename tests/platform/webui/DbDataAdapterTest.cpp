@@ -13,6 +13,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/webui/DataControls.h"
 #include "platform/webui/DbDataAdapter.h"
+#include "platform/rtl/SafeHtml.h"
 #include "platform/webui/Session.h"
 
 namespace {
@@ -180,6 +181,36 @@ TEST_F(DbDataAdapterTest, ARecordBeingInsertedShowsItsOwnValues) {
   EXPECT_EQ(a.CurrentText("TEXT"), "Soup");
   items_.Cancel();
   EXPECT_EQ(a.CurrentText("TEXT"), "Borscht");
+}
+
+// A grid's HTML cell keeps the tags of a markup field only: a database text,
+// or a plain text written to the markup field, shows as text.
+TEST_F(DbDataAdapterTest, OnlyMarkupFieldsKeepTheirTags) {
+  Exec("update ITEMS set TEXT = '<b>Tea</b> & milk' where IDKEY = 2");
+  items_.Close();
+  items_.AddMarkupField("html_TEXT", 100);
+  items_.OnCalcFields = [](db::DataSet& d) {
+    const std::string text = d.FieldByName("TEXT").AsString();
+    db::Field& cell = d.FieldByName("html_TEXT");
+    if (d.FieldByName("IDKEY").AsInteger() == 1)
+      cell.SetAsString(text + " <i>plain</i>");
+    else
+      cell.SetAsHtml(rtl::SafeHtml::Markup("<b>") + rtl::SafeHtml::Escape(text) + rtl::SafeHtml::Markup("</b>"));
+  };
+  items_.Open();
+  webui::DbDataAdapter a(source_);
+  const struct {
+    int row;
+    const char* field;
+    const char* html;
+  } cases[] = {
+      {0, "html_TEXT", "Borscht &lt;i&gt;plain&lt;/i&gt;"},  // the current row
+      {1, "html_TEXT", "<b>&lt;b&gt;Tea&lt;/b&gt; &amp; milk</b>"},
+      {1, "TEXT", "&lt;b&gt;Tea&lt;/b&gt; &amp; milk"},
+      {2, "html_TEXT", "<b>Coffee</b>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(a.Html(c.row, c.field).Text(), c.html) << c.row << ' ' << c.field;
+  EXPECT_THROW(items_.FieldByName("TEXT").SetAsHtml(rtl::SafeHtml::Escape("x")), db::Error);
 }
 
 }  // namespace

@@ -190,8 +190,12 @@ class TMainForm : public webui::Form {
     OnTitleButtonClick = [this](webui::Form&, const webui::TitleButton&) { Menu->Show(); };
     OnShow = [this](webui::Control&) {
       Info->SetCaption("session " + std::to_string(Demo()->number));
-      Demo()->items.SetRows(
-          {{"Soup <b>", "<b>1.50</b>", "Kitchen"}, {"Tea", "<i>0.80</i>", "Bar"}, {"Coffee", "<i>1.20</i>", "Bar"}});
+      auto& items = Demo()->items;
+      items.SetRows({{"Soup <b>", "", "Kitchen"}, {"Tea", "", "Bar"}, {"Coffee", "", "Bar"}});
+      using rtl::SafeHtml;
+      items.SetHtml(0, "html_PRICE", SafeHtml::Markup("<b>") + SafeHtml::Escape("1.50") + SafeHtml::Markup("</b>"));
+      items.SetHtml(1, "html_PRICE", SafeHtml::Markup("<i>") + SafeHtml::Escape("0.80") + SafeHtml::Markup("</i>"));
+      items.SetHtml(2, "html_PRICE", SafeHtml::Markup("<i>") + SafeHtml::Escape("1.20") + SafeHtml::Markup("</i>"));
       Grid->SetDataSource(&Demo()->items);
     };
   }
