@@ -83,6 +83,10 @@ class TUniMainModule : public webui::MainModule {
   // bill is locked for the session. False when it could not be opened or
   // another session holds it; the reason is in the log.
   bool OpenBill(int key, int table, int seat);
+  // Points a bill query (Doctitle, FindLockBill) at the open bill `key` of a
+  // table and seat in the current shift, or with BillOfTableSeat at whatever
+  // bill is open there.
+  void FilterBill(db::DataSet& bills, int key, int table, int seat);
   // The bill lock bracket. While the order screen has a bill open the
   // session holds the lock of its INVOICE03 row (LockRecord): taken when the
   // bill opens, given up before each of the session's own write

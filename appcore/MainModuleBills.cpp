@@ -651,18 +651,22 @@ void TUniMainModule::SetNewBillDefaults() {
   h.FieldByName("RATEAMOUNT").SetAsInteger(1);
 }
 
+void TUniMainModule::FilterBill(db::DataSet& bills, int key, int table, int seat) {
+  if (key == BillOfTableSeat) {
+    bills.SetMacro("HowOpen", HowOpenTableSeat);
+  } else {
+    bills.SetMacro("HowOpen", HowOpenBill);
+    bills.ParamByName("idbill").SetAsInteger(key);
+  }
+  bills.ParamByName("xf_table").SetAsInteger(table);
+  bills.ParamByName("xf_chair").SetAsInteger(seat);
+  bills.ParamByName("idCashjornal")
+      .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("IDKEY").Value() : db::Variant{});
+}
+
 bool TUniMainModule::OpenBill(int key, int table, int seat) {
   Doctitle.Close();
-  if (key == BillOfTableSeat) {
-    Doctitle.SetMacro("HowOpen", HowOpenTableSeat);
-  } else {
-    Doctitle.SetMacro("HowOpen", HowOpenBill);
-    Doctitle.ParamByName("idbill").SetAsInteger(key);
-  }
-  Doctitle.ParamByName("xf_table").SetAsInteger(table);
-  Doctitle.ParamByName("xf_chair").SetAsInteger(seat);
-  Doctitle.ParamByName("idCashjornal")
-      .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("IDKEY").Value() : db::Variant{});
+  FilterBill(Doctitle, key, table, seat);
   // The unique open-seat index or the bill lock refuses a session that lost
   // the race for an empty table; a failed open is in the log already.
   openingBill_ = true;

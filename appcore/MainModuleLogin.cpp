@@ -299,16 +299,7 @@ bool TUniMainModule::IsTakeOverError(const std::exception& e) const {
 bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {
   bool result = true;
   if (!Company.Active()) Company.Open();
-  if (Value1 == BillOfTableSeat) {
-    FindLockBill.SetMacro("HowOpen", HowOpenTableSeat);
-  } else {
-    FindLockBill.SetMacro("HowOpen", HowOpenBill);
-    FindLockBill.ParamByName("idbill").SetAsInteger(Value1);
-  }
-  FindLockBill.ParamByName("xf_table").SetAsInteger(Value2);
-  FindLockBill.ParamByName("xf_chair").SetAsInteger(Value3);
-  FindLockBill.ParamByName("idCashjornal")
-      .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("idkey").Value() : db::Variant{});
+  FilterBill(FindLockBill, Value1, Value2, Value3);
 
   if (ReopenDataSetList({&FindLockBill}) && FindLockBill.Active() && !FindLockBill.IsEmpty() &&
       !FindLockBill.FieldByName("IDKey").IsNull()) {
