@@ -14,22 +14,33 @@ namespace {
 class PayForm : public webui::Form {};
 class Module : public webui::MainModule {};
 
-TEST(PrivatInASession, StopPressedWhileThePurchaseWaitsEndsIt) {
+// A terminal that answers the hello, a client pointed at it, and a running
+// session for the purchase to run in.
+class PrivatInASession : public ::testing::Test {
+ protected:
+  PrivatInASession() {
+    sim.Script("PingDevice", {termsim::Reply{{termsim::PingAnswer()}}});
+    sim.Script("identify", {termsim::Reply{{termsim::IdentifyAnswer("PAX", "A930")}}});
+    privat.tcpip1 = "127.0.0.1";
+    privat.ipport1 = sim.Port();
+    session.Connect(1, [](std::string) {});
+    session.Start();
+  }
+
+  static webui::SessionClasses Classes() {
+    webui::SessionClasses classes;
+    classes.mainModule = [] { return std::make_unique<Module>(); };
+    classes.mainForm = [] { return std::make_unique<PayForm>(); };
+    classes.mainFormType = typeid(PayForm);
+    return classes;
+  }
+
   termsim::TerminalSim sim;
-  sim.Script("PingDevice", {termsim::Reply{{termsim::PingAnswer()}}});
-  sim.Script("identify", {termsim::Reply{{termsim::IdentifyAnswer("PAX", "A930")}}});
   TPrivat privat;
-  privat.tcpip1 = "127.0.0.1";
-  privat.ipport1 = sim.Port();
+  webui::Session session{"s1", Classes(), webui::ClientInfo{}, ""};
+};
 
-  webui::SessionClasses classes;
-  classes.mainModule = [] { return std::make_unique<Module>(); };
-  classes.mainForm = [] { return std::make_unique<PayForm>(); };
-  classes.mainFormType = typeid(PayForm);
-  webui::Session session("s1", classes, webui::ClientInfo{}, "");
-  session.Connect(1, [](std::string) {});
-  session.Start();
-
+TEST_F(PrivatInASession, StopPressedWhileThePurchaseWaitsEndsIt) {
   // The terminal stays silent after the purchase request; the stop comes
   // as the session's next event, queued behind the running purchase.
   sim.SetOnRequest([&](const std::string& kind) {
@@ -52,22 +63,7 @@ TEST(PrivatInASession, StopPressedWhileThePurchaseWaitsEndsIt) {
   session.Join();
 }
 
-TEST(PrivatInASession, ASessionEndingDuringAPurchaseInterruptsIt) {
-  termsim::TerminalSim sim;
-  sim.Script("PingDevice", {termsim::Reply{{termsim::PingAnswer()}}});
-  sim.Script("identify", {termsim::Reply{{termsim::IdentifyAnswer("PAX", "A930")}}});
-  TPrivat privat;
-  privat.tcpip1 = "127.0.0.1";
-  privat.ipport1 = sim.Port();
-
-  webui::SessionClasses classes;
-  classes.mainModule = [] { return std::make_unique<Module>(); };
-  classes.mainForm = [] { return std::make_unique<PayForm>(); };
-  classes.mainFormType = typeid(PayForm);
-  webui::Session session("s2", classes, webui::ClientInfo{}, "");
-  session.Connect(1, [](std::string) {});
-  session.Start();
-
+TEST_F(PrivatInASession, ASessionEndingDuringAPurchaseInterruptsIt) {
   // The tab is gone and the session times out while the terminal waits
   // for the card.
   sim.SetOnRequest([&](const std::string& kind) {
