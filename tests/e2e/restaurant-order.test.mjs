@@ -185,6 +185,36 @@ test('a cleared bill discount counts as none: the bill keeps its prices and its 
   await page.context().close();
 });
 
+test('a field tapped as its dialog opens keeps the focus the dialog gives its search', { timeout: 60000 }, async () => {
+  const app = await server();
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await order(page, 'Котлета', 'Котлета по-київськи');
+  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+  // The waiter is quicker than the focus the dialog sends to its search
+  // field: the discount field takes the focus as soon as it is drawn.
+  await page.evaluate(() => {
+    const observer = new MutationObserver(async () => {
+      const input = document.querySelector('[data-name="BillDiscount"] [data-name="UnimDBNumberEdit1"] ion-input');
+      if (!input) return;
+      observer.disconnect();
+      await customElements.whenDefined('ion-input');
+      (await input.getInputElement()).focus();
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  });
+  await billMenu(page, 'Знижка');
+  await onTop(page, 'BillDiscount');
+  await new Promise((r) => setTimeout(r, 500));
+  const kept = await control(page, 'UnimDBNumberEdit1').evaluate((field) => field.contains(document.activeElement));
+  assert.ok(kept, 'the discount field keeps the focus');
+  await page.keyboard.insertText('10');
+  await tap(page, 'UnimBitBtn1');
+  await onTop(page, 'mdlSale');
+  await until(async () => (await billTotal(page)) === '148.50', 'total with 10 %');
+  await page.context().close();
+});
+
 test('kitchen tickets mark lines sent; pre-bill and cancel need their rights', { timeout: 60000 }, async () => {
   const app = await server();
   const page = await openPage(env.browser, app.url, phone);

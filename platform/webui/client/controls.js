@@ -559,7 +559,7 @@ function buildInput(node, ctx) {
   input.className = 'wu-input';
   el.appendChild(input);
   node.input = input;
-  node.focus = (select) => focusInput(input, select || node.kind === 'number');
+  node.focus = (select, wanted) => focusInput(input, select || node.kind === 'number', wanted);
   input.addEventListener('ionInput', (e) => {
     node.value = e.detail.value ?? '';
     node.typed = node.value;
@@ -632,12 +632,12 @@ function labelPlacement(p) {
 
 // Focus from the server: a number field's content is selected, so that what
 // the user types replaces it. Ionic draws its inner input late on a new
-// form, so the focus waits for it.
-async function focusInput(input, select) {
+// form, so the focus waits for it, and is given only if it is still wanted.
+async function focusInput(input, select, wanted = () => true) {
   await customElements.whenDefined(input.localName).catch(() => {});
   await input.componentOnReady?.();
   const inner = await input.getInputElement?.();
-  if (!inner) return;
+  if (!inner || !wanted()) return;
   inner.focus();
   if (select) inner.select();
 }

@@ -387,10 +387,24 @@ function updateStackVisibility() {
   }
 }
 
+// The focus the server asks for lands a moment later, once the field is
+// drawn; a field the user has put the focus in meanwhile keeps it, so that
+// what they type does not end up half in another field.
 function focusControl(id, select) {
   const node = state.nodes.get(id);
   if (!node) return;
-  setTimeout(() => node.focus?.(select), 50);
+  const asked = focusedElement();
+  const wanted = () => {
+    const now = focusedElement();
+    return now === asked || !typing(now);
+  };
+  setTimeout(() => wanted() && node.focus?.(select, wanted), 50);
+}
+
+function focusedElement() {
+  let el = document.activeElement;
+  while (el?.shadowRoot?.activeElement) el = el.shadowRoot.activeElement;
+  return el;
 }
 
 // --- display: theme, size modes, loading message -------------------------------
