@@ -178,11 +178,8 @@ async function closeBoxes(page) {
   }
 }
 
-// Held back: the box did not show on every machine (the attachments ended
-// from outside through a Classic engine of the test's own); the session tests
-// in C++ cover the box and the answer during an outage.
 test('a tap meets a broken database connection: the message shows, and after OK the next tap adds its line',
-  { timeout: 60000, skip: 'not reliable on every machine yet' }, async () => {
+  { timeout: 60000 }, async () => {
     const engine = await sharedEngine();
     const app = await startServer({ ShowDialog: 0 }, [], {}, engine);
     const stop = app.stop;
@@ -195,6 +192,7 @@ test('a tap meets a broken database connection: the message shows, and after OK 
     const page = await openPage(env.browser, app.url, phone);
     await openTable(page, '2222', 'Барна стійка');
     await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
+    await settled(page);  // a tap right after the screen changed is a double tap's second half
     const row = await centre(rows(page, 'mGrid').nth(1));
 
     // The database goes away while the waiter taps, and is still away at OK.
