@@ -121,10 +121,9 @@ class TUniMainModule : public webui::MainModule {
   // a bill is being opened: the opening fails instead); the order screen
   // installs it to tell the waiter and leave the bill.
   std::function<void()> OnBillTakenOver;
-  // An error that a write met because the bill was taken over, of which
-  // OnBillTakenOver tells the waiter already: a screen shows no message of
-  // its own for it.
-  bool IsTakeOverError(const std::exception& e) const;
+  // Tells the user why a write failed (the log keeps the detail), unless the
+  // bill was taken over: OnBillTakenOver tells the waiter that already.
+  void TellWriteError(const std::exception& e);
   void DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
   void DocTrBeforeStart(db::Transaction& Sender);
   void DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction Action, bool Force);
@@ -334,6 +333,8 @@ class TUniMainModule : public webui::MainModule {
   void ReleaseBillLock();
   bool BillLockingOn();
   void NoteBillTakenOver();
+  // An error that a write met because the bill was taken over.
+  bool IsTakeOverError(const std::exception& e) const;
   bool billTakenOver_ = false;
   bool openingBill_ = false;
   bool takeOverTold_ = false;  // OnBillTakenOver is on its way to the waiter

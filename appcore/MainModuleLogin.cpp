@@ -288,12 +288,14 @@ void TUniMainModule::NoteBillTakenOver() {
   });
 }
 
-// An error that a write met because the bill is taken over; the waiter hears
-// of it through OnBillTakenOver.
 bool TUniMainModule::IsTakeOverError(const std::exception& e) const {
   if (!billTakenOver_ || !takeOverTold_) return false;
   const std::string_view key = ErrorTextKey(e);
   return key == "billtakenover" || key == "lockconflict";
+}
+
+void TUniMainModule::TellWriteError(const std::exception& e) {
+  if (!IsTakeOverError(e)) TellUser(UserErrorText(e));
 }
 
 bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {

@@ -5,7 +5,6 @@
 
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
-#include "appcore/UserErrors.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/rtl/Log.h"
@@ -155,7 +154,7 @@ void TUnimBillrow::UnimBitBtn1Click(webui::Control&) {
     module.Doctitle.Refresh();
     SetModalResult(webui::mrOk);
   } catch (const std::exception& e) {
-    if (!module.IsTakeOverError(e)) webui::ShowMessage(UserErrorText(e));
+    module.TellWriteError(e);
   }
 }
 

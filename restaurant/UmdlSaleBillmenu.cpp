@@ -8,7 +8,6 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
-#include "appcore/UserErrors.h"
 #include "cardterminal/UfrmPrivat.h"
 #include "platform/db/Query.h"
 #include "platform/rtl/Log.h"
@@ -188,7 +187,7 @@ bool TmdlSale::SaveBill(int saveType) {
     unit.Commit();
     return true;
   } catch (const std::exception& e) {
-    if (!module.IsTakeOverError(e)) webui::ShowMessage(UserErrorText(e));
+    module.TellWriteError(e);
     return false;
   }
 }

@@ -7,11 +7,10 @@
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
+#include "stockdocs/AmountEdits.h"
 #include "stockdocs/DocType.h"
 
 namespace {
-
-const char* const kAnyTextKeyboard = "text";
 
 constexpr int kEnter = 13;
 
@@ -132,15 +131,9 @@ void TfrmDocInside::SetDocType(int value) {
   FldSet_4->SetVisible(value == dtReceipt);
 }
 
-// Two decimals, typed on the keyboard of any text: a decimal keypad lacks
-// the minus key on some phones, and the field itself refuses what is no
-// number.
 void TfrmDocInside::UnimFormCreate(webui::Control&) {
-  for (webui::DBNumberEdit* edit : {FldSet_0_quantity, FldSet_1_Quantity, FldSet_2_quantity, FldSet_4_quantity,
-                                    FldSet_4_costrice, FldSet_4_saleprice}) {
-    edit->SetDecimals(2);
-    edit->SetInputMode(kAnyTextKeyboard);
-  }
+  SetUpAmountEdits({FldSet_0_quantity, FldSet_1_Quantity, FldSet_2_quantity, FldSet_4_quantity, FldSet_4_costrice,
+                    FldSet_4_saleprice});
 }
 
 void TfrmDocInside::UnimFormShow(webui::Control&) {

@@ -5,10 +5,9 @@
 #include "appcore/MainModule.h"
 #include "platform/webui/DbDataAdapter.h"
 #include "platform/webui/Session.h"
+#include "stockdocs/AmountEdits.h"
 
 namespace {
-
-const char* const kAnyTextKeyboard = "text";
 
 bool Editing(const db::DataSet& dataSet) {
   return dataSet.State() == db::DataSetState::Edit || dataSet.State() == db::DataSetState::Insert;
@@ -76,14 +75,8 @@ webui::Button* TfrmInv01DataEdit::AddButton(const char* name, const char* ui) {
   return button;
 }
 
-// Two decimals, typed on the keyboard of any text: a decimal keypad lacks
-// the minus key on some phones, and the field itself refuses what is no
-// number.
 void TfrmInv01DataEdit::UnimFormCreate(webui::Control&) {
-  for (webui::DBNumberEdit* edit : {UnimDBNumberEdit1, UnimDBNumberEdit3, UnimDBNumberEdit2}) {
-    edit->SetDecimals(2);
-    edit->SetInputMode(kAnyTextKeyboard);
-  }
+  SetUpAmountEdits({UnimDBNumberEdit1, UnimDBNumberEdit3, UnimDBNumberEdit2});
 }
 
 void TfrmInv01DataEdit::UnimFormShow(webui::Control&) {

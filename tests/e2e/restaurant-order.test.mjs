@@ -6,13 +6,22 @@ import { openPage, control, phone } from './harness.mjs';
 import { assertVisible } from './visual.mjs';
 import {
   browserAndServers, tap, text, until, messageBox, top, onTop, table, titleButton, value, rows, openTable, order,
-  billMenu,
+  billMenu, openLineEditor,
 } from './system.mjs';
 
 const env = browserAndServers();
 const server = env.server;
 
 const billTotal = (page) => value(page, 'TltFld');
+
+// The bar's bill with a chicken Kiev on it (165.00), signed in as `password`.
+async function cutletOnTheBar(app, password) {
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, password, 'Барна стійка');
+  await order(page, 'Котлета', 'Котлета по-київськи');
+  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+  return page;
+}
 
 async function type(page, name, typed) {
   const input = control(page, name).locator('input, textarea').first();
@@ -56,13 +65,7 @@ test('a line of an item without price is refused in the waiter\'s language', { t
   const app = await server({}, ['update COMMODITY set SALEPRICES = null where IDKEY = 1004']);
   const page = await openPage(env.browser, app.url, phone);
   await openTable(page, '2222', 'Барна стійка');
-  const field = control(page, 'SearchText').locator('input');
-  await field.fill('Борщ');
-  await field.press('Enter');
-  const item = rows(page, 'mGrid').filter({ hasText: 'Борщ український з пампушками' });
-  await until(async () => (await item.count()) === 1, 'the item');
-  await item.click();
-  await onTop(page, 'UnimBillrow');
+  await openLineEditor(page, 'Борщ', 'Борщ український з пампушками');
   await tap(page, 'UnimBitBtn1');
   const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
   await box.waitFor();
@@ -91,11 +94,7 @@ test('cash on a bill without total: the change is refused in the waiter\'s langu
 });
 
 test('discount card, pre-bill and a cash payment with change', { timeout: 60000 }, async () => {
-  const app = await server({ Vel_Printer1: 'velmora-test-nowhere' });
-  const page = await openPage(env.browser, app.url, phone);
-  await openTable(page, '1111', 'Барна стійка');
-  await order(page, 'Котлета', 'Котлета по-київськи');
-  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+  const page = await cutletOnTheBar(await server({ Vel_Printer1: 'velmora-test-nowhere' }), '1111');
 
   // A card picked and then cancelled leaves the bill as it was.
   await billMenu(page, 'Знижка');
@@ -152,11 +151,7 @@ test('discount card, pre-bill and a cash payment with change', { timeout: 60000 
 });
 
 test('a cleared bill discount counts as none: the bill keeps its prices and its table', { timeout: 60000 }, async () => {
-  const app = await server();
-  const page = await openPage(env.browser, app.url, phone);
-  await openTable(page, '2222', 'Барна стійка');
-  await order(page, 'Котлета', 'Котлета по-київськи');
-  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+  const page = await cutletOnTheBar(await server(), '2222');
 
   const discount = async (typed) => {
     await billMenu(page, 'Знижка');
@@ -186,11 +181,7 @@ test('a cleared bill discount counts as none: the bill keeps its prices and its 
 });
 
 test('a field tapped as its dialog opens keeps the focus the dialog gives its search', { timeout: 60000 }, async () => {
-  const app = await server();
-  const page = await openPage(env.browser, app.url, phone);
-  await openTable(page, '2222', 'Барна стійка');
-  await order(page, 'Котлета', 'Котлета по-київськи');
-  await until(async () => (await billTotal(page)) === '165.00', 'total before discount');
+  const page = await cutletOnTheBar(await server(), '2222');
   // The waiter is quicker than the focus the dialog sends to its search
   // field: the discount field takes the focus as soon as it is drawn.
   await page.evaluate(() => {

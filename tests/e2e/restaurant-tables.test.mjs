@@ -3,7 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
-import { browserAndServers, tap, text, until, messageBox, signIn, openTable, order, rows } from './system.mjs';
+import {
+  browserAndServers, tap, text, until, messageBox, signIn, openTable, order, openLineEditor, rows,
+} from './system.mjs';
 import { assertVisible } from './visual.mjs';
 
 const env = browserAndServers();
@@ -145,13 +147,7 @@ test('a waiter whose bill another opened in a gap of the lock is told and leaves
   const second = await openPage(env.browser, app.url, phone);
   await tablesOf(second, '2222');
 
-  const field = control(first, 'SearchText').locator('input');
-  await field.fill('Котлета');
-  await field.press('Enter');
-  const cutlet = rows(first, 'mGrid').filter({ hasText: 'Котлета по-київськи' });
-  await until(async () => (await cutlet.count()) === 1, 'the cutlet in the menu');
-  await cutlet.click();
-  await first.waitForSelector('.wu-form.wu-top[data-name="UnimBillrow"]');
+  await openLineEditor(first, 'Котлета', 'Котлета по-київськи');
   await tap(first, 'UnimBitBtn1');  // the line is held by the trigger
   await new Promise((r) => setTimeout(r, 1000));
   await table(second, 'Барна стійка').click();

@@ -121,8 +121,8 @@ export async function openTable(page, password, name, { seats = false } = {}) {
   await onTop(page, 'mdlSale');
 }
 
-// Finds a menu item by name and adds it through the line editor.
-export async function order(page, search, item) {
+// Finds a menu item by name and taps it: the line editor of its new line.
+export async function openLineEditor(page, search, item) {
   const field = control(page, 'SearchText').locator('input');
   await field.fill(search);
   await field.press('Enter');
@@ -134,6 +134,11 @@ export async function order(page, search, item) {
     `menu lists ${item}`);
   await row.click();
   await onTop(page, 'UnimBillrow');
+}
+
+// Finds a menu item by name and adds it through the line editor.
+export async function order(page, search, item) {
+  await openLineEditor(page, search, item);
   assert.equal(await value(page, 'UnimDBEdit2'), item);
   await tap(page, 'UnimBitBtn1');
   await onTop(page, 'mdlSale');
