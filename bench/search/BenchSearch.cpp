@@ -97,15 +97,10 @@ struct Search {
   int InDepot(const std::string& text, bool stockOnly, bool current = true) {
     db::DataSet& s = current ? m.ItemsSearch_Inv : before;
     CloseDataSetList({&s});
-    if (current) {
+    if (current)
       m.GiveItemsSearch_Inv(text, 1, !stockOnly);
-    } else {
-      s.SetMacro("SearchMacro", MakeSearchCondition(text));
-      s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
-      s.ParamByName("IDDepot").SetAsInteger(1);
-      s.ParamByName("IDScheme").SetAsInteger(TUniMainModule::StockScheme);
-      s.SetMacro("EmptyRem", stockOnly ? " and 1=0" : "");
-    }
+    else
+      itemsearch::GiveReferenceInDepot(s, text, 1, !stockOnly);
     if (!ReopenDataSetList({&s})) throw std::runtime_error("the search did not open");
     return s.RecordCount();
   }

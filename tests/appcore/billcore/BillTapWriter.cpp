@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     for (int i = module->DocInside.RecordCount(); i < 12; ++i) billtest::AddLine(*module, 1001 + 3 * (i % 3));
   std::printf("ready\n");
   std::fflush(stdout);
-  if (mode == "discount") SaveDiscounts(*module);
-  AddLines(*module);
+  if (mode == "discount")
+    SaveDiscounts(*module);
+  else
+    AddLines(*module);
 }

@@ -220,13 +220,7 @@ TEST_F(RestaurantTest, ALongNameIsCutBeforeItIsEscaped) {
         "insert into dealership03 (idkey, idinvoice03, idcommodity, quantityfactor, quantitybox, quantity,"
         " salepriceexpect, salepricediscount, salepricedoc, isgo, xf_print) values (" +
         std::to_string(l.key) + ", 66000, 1098, 1, 1, 1, 5, 0, 5, 0, " + l.print + ")");
-  m().Doctitle.SetMacro("HowOpen", TUniMainModule::HowOpenBill);
-  m().Doctitle.ParamByName("idcashjornal").SetAsInteger(2);
-  m().Doctitle.ParamByName("IDBill").SetAsInteger(66000);
-  m().Doctitle.ParamByName("xf_table").SetAsInteger(104);
-  m().Doctitle.ParamByName("xf_chair").SetAsInteger(3);
-  m().Doctitle.Open();
-  m().DocInside.Open();
+  ASSERT_TRUE(m().OpenBill(66000, 104, 3));
   for (const auto& l : lines) {
     ASSERT_TRUE(m().DocInside.Locate("IDKEY", db::Variant{std::int64_t{l.key}}));
     EXPECT_EQ(m().DocInside.FieldByName("html_text").AsString(), l.cell) << "xf_print " << l.print;

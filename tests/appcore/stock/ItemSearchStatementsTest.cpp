@@ -128,15 +128,10 @@ class ItemSearchStatements : public testing::Test {
   // same text, depot, scheme and date.
   void Give(db::DataSet& s, const std::string& text, bool withoutStock, bool current) {
     s.Close();
-    if (current) {
+    if (current)
       m->GiveItemsSearch_Inv(text, 1, withoutStock);
-    } else {
-      s.SetMacro("SearchMacro", MakeSearchCondition(text));
-      s.SetMacro("EmptyRem", withoutStock ? "" : " and 1=0");
-      s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
-      s.ParamByName("IDDepot").SetAsInteger(1);
-      s.ParamByName("IDScheme").SetAsInteger(TUniMainModule::StockScheme);
-    }
+    else
+      itemsearch::GiveReferenceInDepot(s, text, 1, withoutStock);
     ASSERT_TRUE(ReopenDataSetList({&s}));
   }
 

@@ -6,6 +6,11 @@
 
 #include <string>
 
+#include "appcore/MainModule.h"
+#include "appcore/SearchCondition.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/DateTime.h"
+
 namespace itemsearch {
 
 inline const char* const kItemColumns =
@@ -67,5 +72,15 @@ join COMMODITYTREE CT on CT.IDKEY = A.IDCOMMODITYTREE
   and not exists (select 1 from SP_GETALLCHILD(0, 1) g where g.IDCOMMODITYTREE = CT.IDKEY)
   and @@CommodityType%0=0@ and @@sidclass%coalesce(a.idclass,0) in (0)@ @@SearchMacro%@
 order by A.TEXT)";
+
+// Gives a data set of kReferenceInDepot what GiveItemsSearch_Inv gives the
+// narrowed search: the same text, depot, scheme and date.
+inline void GiveReferenceInDepot(db::DataSet& s, const std::string& text, int depot, bool withoutStock) {
+  s.SetMacro("SearchMacro", MakeSearchCondition(text));
+  s.SetMacro("EmptyRem", withoutStock ? "" : " and 1=0");
+  s.ParamByName("IDDate").SetAsDateTime(rtl::DateTime::Now().DateOnly());
+  s.ParamByName("IDDepot").SetAsInteger(depot);
+  s.ParamByName("IDScheme").SetAsInteger(TUniMainModule::StockScheme);
+}
 
 }  // namespace itemsearch

@@ -103,8 +103,8 @@ inline bool HasOp(const nlohmann::json& m, const std::string& op) {
   return false;
 }
 
-// The message boxes opened in these messages, in order.
-// The boxes opened, once each (a box is sent again when a tap is refused for it).
+// The message boxes opened in these messages, in order, each once (a box is
+// sent again when a tap is refused for it).
 inline std::vector<nlohmann::json> OpenedBoxes(const std::vector<nlohmann::json>& messages) {
   std::vector<nlohmann::json> boxes;
   for (auto& m : messages)
