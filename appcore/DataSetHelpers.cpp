@@ -51,6 +51,9 @@ bool ReopenDataSetList(const std::vector<db::DataSet*>& dataSets, bool onlyOpen)
       WriteLog("ReOpen DataSet " + dataSet->Name() + " " + e.what());
       for (db::DataSet* other : dataSets)
         if (other) other->Close();
+      // A lost connection ends the action: the session tells the user and
+      // makes the connection again before the next one.
+      if (db::IsConnectionLost(e)) throw;
       return false;
     }
   }

@@ -1,5 +1,6 @@
 // Helpers for connections and data sets that the data module and the screens
-// share. Failures are logged and answered with false, never raised.
+// share. Failures are logged and answered with false; only a lost
+// connection is raised.
 #pragma once
 
 #include <string>
@@ -21,5 +22,6 @@ void CopyFieldValues(db::DataSet& source, db::DataSet& target, const std::string
 bool CloseDataSetList(const std::vector<db::DataSet*>& dataSets);
 
 // Closes and opens each data set (with onlyOpen, only those that are open).
-// On the first failure: logs it, closes the whole list, answers false.
+// On the first failure: logs it, closes the whole list, answers false; a
+// lost connection is passed on (db::Error) to the lost-connection handling.
 bool ReopenDataSetList(const std::vector<db::DataSet*>& dataSets, bool onlyOpen = false);

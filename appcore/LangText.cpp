@@ -140,6 +140,8 @@ constexpr LangEntry kUkrainian[] = {
     {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
     {"terminalconnectionfailed", "Зв'язок з терміналом перервано. Подробиці записано в журнал"},
     {"billtakenover", "Цей рахунок відкрив інший користувач. Відкрийте стіл знову, коли він звільниться."},
+    // a typed number that is not one
+    {"notanumber", "Це не число. Введіть цифри, за потреби зі знаком мінус і однією крапкою або комою."},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -260,6 +262,8 @@ constexpr LangEntry kHungarian[] = {
     {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
     {"terminalconnectionfailed", "A kapcsolat a terminállal megszakadt. A részletek a naplóban"},
     {"billtakenover", "Ezt a számlát egy másik felhasználó nyitotta meg. Nyissa meg újra az asztalt, ha felszabadult."},
+    // a typed number that is not one
+    {"notanumber", "Ez nem szám. Számjegyeket írjon, szükség esetén mínuszjellel és egy tizedesponttal vagy vesszővel."},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -372,6 +376,8 @@ constexpr LangEntry kEnglish[] = {
      "The connection to the database was lost and has been restored. Please check your last action."},
     {"terminalconnectionfailed", "The connection to the terminal failed. The details are in the log"},
     {"billtakenover", "Another user has opened this bill. Open the table again once it is free."},
+    // a typed number that is not one
+    {"notanumber", "This is not a number. Type digits, with a minus sign and one decimal point or comma if needed."},
     {"Reason", "Reason "},
     {"AFTERBILL", "Close bill"},
     {"DEVINVOICE", "Devide bill"},

@@ -4,6 +4,7 @@
 #include "platform/db/Error.h"
 #include "platform/report/Error.h"
 #include "platform/rtl/Log.h"
+#include "platform/webui/Edits.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ std::string RaisedMessage(const std::string& status) {
 
 std::string_view ErrorTextKey(const std::exception& e) {
   if (const auto* refusal = dynamic_cast<const UserError*>(&e)) return refusal->TextKey();
+  if (const auto* typed = dynamic_cast<const webui::InputRefused*>(&e))
+    return typed->Why() == webui::InputRefused::Reason::NotANumber ? "notanumber" : "valueoutofrange";
   if (const auto* printing = dynamic_cast<const report::Error*>(&e)) {
     switch (printing->Kind()) {
       case report::ErrorKind::SpoolerDown:

@@ -38,6 +38,7 @@ TBillDiscount::TBillDiscount() {
   UnimDBNumberEdit1 = UnimFieldSet1->AddNamed<webui::DBNumberEdit>("UnimDBNumberEdit1");
   UnimDBNumberEdit1->SetAlign(webui::Align::Top);
   UnimDBNumberEdit1->SetDataSource(webui::AdapterFor(module.dsDoctitle), "INVOICEDISCOUNT");
+  UnimDBNumberEdit1->SetBounds(0, 100);  // a percentage of the bill
 
   UnimContainerPanel1 = AddNamed<webui::ContainerPanel>("UnimContainerPanel1");
   UnimContainerPanel1->SetAlign(webui::Align::Top);

@@ -1,5 +1,7 @@
 #include "platform/db/Field.h"
 
+#include <stdexcept>
+
 #include "platform/db/DataSet.h"
 #include "platform/db/Error.h"
 
@@ -16,6 +18,39 @@ bool Field::IsNumeric() const {
       return true;
     default:
       return false;
+  }
+}
+
+namespace {
+
+// Bits of a whole-number or scaled column's storage; 0 for any other column
+// (a float or double column holds every decimal there is).
+int StorageBits(const FieldInfo& info) {
+  switch (info.type) {
+    case FieldType::SmallInt:
+      return 16;
+    case FieldType::Integer:
+      return 32;
+    case FieldType::BigInt:
+      return 64;
+    case FieldType::Decimal:
+      return info.bits > 0 ? info.bits : 64;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+bool Field::CanHold(const Decimal& value) const {
+  const int bits = StorageBits(info_);
+  if (bits == 0) return true;
+  const Decimal::Int largest = (Decimal::Int(1) << (bits - 1)) - 1;
+  try {
+    const Decimal::Int units = value.Round(info_.scale).Units();
+    return units <= largest && units >= -largest - 1;
+  } catch (const std::overflow_error&) {
+    return false;
   }
 }
 

@@ -42,6 +42,7 @@ struct FieldInfo {
   FieldType type = FieldType::Unknown;
   int scale = 0;  // decimal places
   int size = 0;   // characters of text columns
+  int bits = 0;   // whole-number storage of a scaled column (16, 32, 64); 0 when not known
   bool calculated = false;
   // A calculated text of HTML: takes rtl::SafeHtml, and a plain text written
   // to it is escaped, so it shows as text.
@@ -63,6 +64,9 @@ class Field : public ValueAccess {
   bool Markup() const { return info_.markup; }
   bool IsBlob() const { return info_.type == FieldType::Memo || info_.type == FieldType::Blob; }
   bool IsNumeric() const;
+  // Whether the column stores the value without overflow: its storage type,
+  // at its scale (a value with more places is stored rounded).
+  bool CanHold(const Decimal& value) const;
 
   bool Required() const { return required_; }
   void SetRequired(bool on) { required_ = on; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Decimal.h"
 #include "platform/rtl/SafeHtml.h"
 
 namespace webui {
@@ -59,6 +60,12 @@ class DataAdapter {
   virtual bool ReadOnly(const std::string& field) const {
     (void)field;
     return false;
+  }
+  // Whether the field stores this number without overflow.
+  virtual bool CanHold(const std::string& field, const rtl::Decimal& value) const {
+    (void)field;
+    (void)value;
+    return true;
   }
 
   // The current record's text; a record being inserted counts as current

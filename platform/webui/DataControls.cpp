@@ -49,6 +49,13 @@ void DBNumberEdit::Render(nlohmann::json& p, bool all) const {
   p["formatted"] = formatted;
 }
 
+bool DBNumberEdit::AcceptInput(const std::string& value) {
+  const TypedNumber typed = TypedNumber::Read(value);
+  if (typed.kind == TypedNumber::Kind::Number && link_.Source() && !link_.Source()->CanHold(link_.Field(), typed.value))
+    throw InputRefused(InputRefused::Reason::OutOfRange, "too large for " + link_.Field() + ": " + value);
+  return DataAware<NumberEdit>::AcceptInput(value);
+}
+
 DBLookupBox::DBLookupBox() { SetItems({}); }
 
 void DBLookupBox::SetListSource(DataAdapter* list, std::string keyField, std::string listField) {

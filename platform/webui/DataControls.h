@@ -54,6 +54,10 @@ class DBEdit : public DataAware<Edit> {};
 class DBNumberEdit : public DataAware<NumberEdit> {
  public:
   void Render(nlohmann::json& props, bool all) const override;
+
+ protected:
+  // A number its field cannot store is refused before anything is written.
+  bool AcceptInput(const std::string& value) override;
 };
 class DBMemo : public DataAware<Memo> {};
 class DBDatePicker : public DataAware<DatePicker> {};

@@ -108,6 +108,12 @@ bool DbDataAdapter::HasCurrentRecord() const {
   return DataAdapter::HasCurrentRecord();
 }
 
+bool DbDataAdapter::CanHold(const std::string& field, const rtl::Decimal& value) const {
+  db::DataSet* s = Set();
+  db::Field* f = s && s->Active() ? s->FindField(field) : nullptr;
+  return !f || f->CanHold(value);
+}
+
 void DbDataAdapter::SetText(const std::string& field, const std::string& value) {
   db::DataSet* s = Set();
   if (!s || !s->Active()) return;

@@ -30,6 +30,7 @@ class DbDataAdapter : public DataAdapter, private db::DataLink {
   // leaves the field empty until it is.
   void SetText(const std::string& field, const std::string& value) override;
   bool ReadOnly(const std::string& field) const override;
+  bool CanHold(const std::string& field, const rtl::Decimal& value) const override;
   // A record in insert is read live: it is no row of the snapshot yet.
   std::string CurrentText(const std::string& field) const override;
   std::string CurrentDisplayText(const std::string& field) const override;

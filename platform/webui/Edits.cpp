@@ -1,5 +1,6 @@
 #include "platform/webui/Edits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,14 +14,24 @@
 
 namespace webui {
 
-namespace {
+// --- TypedNumber --------------------------------------------------------------
 
-bool IsNumberText(const std::string& s) {
-  static const std::regex pattern(R"(^\s*-?[0-9 ]*([.,][0-9]*)?\s*$)");
-  return std::regex_match(s, pattern);
+TypedNumber TypedNumber::Read(std::string_view text) {
+  static const std::regex plain(R"(^-?[0-9]*([.,][0-9]*)?$)");
+  const std::string typed(text);
+  if (!std::regex_match(typed, plain)) return {Kind::NotANumber, {}};
+  std::string dotted = typed;
+  std::replace(dotted.begin(), dotted.end(), ',', '.');
+  if (dotted.find_first_of("0123456789") == std::string::npos) return {Kind::NoValueYet, {}};
+  const std::optional<rtl::Decimal> number = rtl::Decimal::Parse(dotted);
+  if (!number) return {Kind::TooLong, {}};
+  return {Kind::Number, *number};
 }
 
-}  // namespace
+bool TypedNumber::SameAs(const TypedNumber& other) const {
+  if (kind != other.kind) return false;
+  return kind == Kind::NoValueYet || (kind == Kind::Number && value == other.value);
+}
 
 // --- FieldControl -----------------------------------------------------------
 
@@ -84,10 +95,15 @@ bool FieldControl::HandleEvent(const std::string& name, const EventData& data) {
     if (data.value) {
       const std::string& value = *data.value;
       if (value != text_) {
-        if (readOnly_ || !AcceptInput(value))
-          MarkChanged();
-        else
-          changed = true;
+        try {
+          if (readOnly_ || !AcceptInput(value))
+            MarkChanged();
+          else
+            changed = true;
+        } catch (...) {
+          MarkChanged();  // the browser gets the value the field kept
+          throw;
+        }
       }
     }
     if (changed && OnChange) OnChange(*this);
@@ -165,8 +181,24 @@ void NumberEdit::SetInputMode(std::string v) {
   MarkChanged();
 }
 
+void NumberEdit::SetBounds(rtl::Decimal lowest, rtl::Decimal highest) {
+  lowest_ = lowest;
+  highest_ = highest;
+}
+
+void NumberEdit::SetText(std::string v) {
+  if (TypedNumber::Read(v).SameAs(TypedNumber::Read(Text()))) return;
+  FieldControl::SetText(std::move(v));
+}
+
 bool NumberEdit::AcceptInput(const std::string& value) {
-  if (!IsNumberText(value)) return false;
+  const TypedNumber typed = TypedNumber::Read(value);
+  using Kind = TypedNumber::Kind;
+  if (typed.kind == Kind::NotANumber) throw InputRefused(InputRefused::Reason::NotANumber, "not a number: " + value);
+  const bool outside = typed.kind == Kind::Number && ((lowest_ && typed.value < *lowest_) ||
+                                                      (highest_ && typed.value > *highest_));
+  if (typed.kind == Kind::TooLong || outside)
+    throw InputRefused(InputRefused::Reason::OutOfRange, "number out of range: " + value);
   return FieldControl::AcceptInput(value);
 }
 

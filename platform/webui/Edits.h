@@ -4,9 +4,13 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/rtl/Decimal.h"
 #include "platform/webui/Control.h"
+#include "platform/webui/Error.h"
 
 namespace webui {
 
@@ -65,6 +69,29 @@ class Edit : public FieldControl {
   int maxLength_ = 0;
 };
 
+// What a text typed into a number field stands for. Only a plain number is
+// one: an optional minus, digits, one decimal point or comma. A text on its
+// way to one (empty, a lone minus or point) stands for no value yet.
+struct TypedNumber {
+  enum class Kind { Number, NoValueYet, NotANumber, TooLong };
+  Kind kind = Kind::NoValueYet;
+  rtl::Decimal value;  // of a Number
+  static TypedNumber Read(std::string_view text);
+  bool SameAs(const TypedNumber& other) const;
+};
+
+// A typed number a field does not take; the field keeps its previous value,
+// the application words the message.
+class InputRefused : public Error {
+ public:
+  enum class Reason { NotANumber, OutOfRange };
+  InputRefused(Reason reason, const std::string& detail) : Error(detail), reason_(reason) {}
+  Reason Why() const { return reason_; }
+
+ private:
+  Reason reason_;
+};
+
 class NumberEdit : public FieldControl {
  public:
   NumberEdit() : FieldControl("number") {}
@@ -75,14 +102,23 @@ class NumberEdit : public FieldControl {
   void SetDecimals(int v);
   int Decimals() const { return decimals_; }
   void SetInputMode(std::string v);  // browser keyboard hint ("decimal")
+  // Typed values outside [lowest, highest] are refused.
+  void SetBounds(rtl::Decimal lowest, rtl::Decimal highest);
+  // A text that stands for the number the field holds leaves the field as it
+  // is: what the user is typing ("300.", "0,") is not replaced by its
+  // formatted form ("300.00") while they type on.
+  void SetText(std::string v) override;
   void Render(nlohmann::json& props, bool all) const override;
 
  protected:
+  // Refuses (throws InputRefused) a text that is no plain number or lies
+  // outside the bounds.
   bool AcceptInput(const std::string& value) override;
 
  private:
   int decimals_ = 2;
   std::string inputMode_ = "decimal";
+  std::optional<rtl::Decimal> lowest_, highest_;
 };
 
 class Memo : public FieldControl {

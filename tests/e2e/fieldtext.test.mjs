@@ -1,7 +1,7 @@
 // The texts that number fields and date pickers show for the server's value.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { numberText, dateText } from '../../platform/webui/client/fieldtext.js';
+import { numberText, dateText, sameNumber } from '../../platform/webui/client/fieldtext.js';
 
 test('a number shows at most its decimals, rounded half away from zero, without trailing zeros', () => {
   const cases = [
@@ -20,4 +20,14 @@ test('a date shows in its display format', () => {
     ['', 'dd.MM.yyyy', ''], ['2026-12-07', '', '2026-12-07'],
   ];
   for (const [iso, format, shown] of cases) assert.equal(dateText(iso, format), shown, `${iso} as ${format}`);
+});
+
+test('what is being typed stands for the server\'s number however it is written', () => {
+  const cases = [
+    ['300.', '300.00', true], ['300.5', '300.50', true], ['12,5', '12.500', true], ['0.', '0.00', true],
+    ['-', '', true], ['.', '', true], ['-0', '0.00', true], ['007', '7', true], ['-1', '-1.000', true],
+    ['300.5', '300.00', false], ['3005', '300.50', false], ['1e', '1', false], ['-1', '1', false],
+    ['', '0.00', false], ['2.5.1', '2.5.1', false],
+  ];
+  for (const [typed, server, same] of cases) assert.equal(sameNumber(server, typed), same, `${typed} and ${server}`);
 });

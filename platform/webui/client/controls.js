@@ -4,7 +4,7 @@ import { iconElement } from './icons.js';
 // their properties and the layout of children (docking like the server's
 // Align, box layouts with flex, or places at Left/Top). Texts are set as
 // text; only HTML labels and HTML grid cells keep their tags.
-import { numberText, dateText } from './fieldtext.js';
+import { numberText, dateText, sameNumber } from './fieldtext.js';
 
 const builders = {
   form: buildForm,
@@ -574,6 +574,7 @@ function buildInput(node, ctx) {
   });
   input.addEventListener('ionFocus', () => {
     node.editing = true;
+    node.typed = String(input.value ?? '');
     ctx.sendEvent(node.id, 'focus');
   });
   input.addEventListener('ionBlur', () => {
@@ -670,13 +671,14 @@ function buildDateInput(node, ctx, el) {
 }
 
 // The text on screen: numbers with the field's decimals, or as the server
-// formatted them, while what is being typed stays as typed (a value the
-// server puts back, such as a refused input's, is not typed); dates in their
+// formatted them, while what is being typed stays as typed as long as the
+// server's value is the number it stands for ("300." is 300.00; a value the
+// server puts back, such as a refused input's, replaces it); dates in their
 // display format.
 function shownText(node) {
   const p = node.props;
-  if (node.kind === 'number' && !(node.editing && node.value === node.typed))
-    return p.formatted ? node.value : numberText(node.value, p.decimals);
+  if (node.kind === 'number' && node.editing && sameNumber(node.value, node.typed)) return node.typed;
+  if (node.kind === 'number') return p.formatted ? node.value : numberText(node.value, p.decimals);
   if (node.kind === 'date') return dateText(node.value, p.format);
   return node.value;
 }

@@ -21,6 +21,26 @@ export function numberText(value, decimals) {
   return sign + whole + (fraction ? `.${fraction}` : '');
 }
 
+// Whether two texts of a number field stand for the same value: the same
+// number however written ("300.", "300.00", "300,0"), or no value yet
+// (empty, a lone minus or point). A text that is no plain number stands
+// only for itself.
+export function sameNumber(a, b) {
+  const ka = numberKey(a);
+  const kb = numberKey(b);
+  return ka !== null && ka === kb;
+}
+
+function numberKey(value) {
+  const m = /^(-?)(\d*)(?:[.,](\d*))?$/.exec(String(value ?? ''));
+  if (!m) return null;
+  if (!m[2] && !m[3]) return '';
+  const whole = m[2].replace(/^0+/, '');
+  const fraction = (m[3] || '').replace(/0+$/, '');
+  if (!whole && !fraction) return '0';
+  return `${m[1]}${whole || '0'}.${fraction}`;
+}
+
 function addOne(digits) {
   const d = digits.split('');
   let i = d.length - 1;

@@ -37,41 +37,53 @@ root.className = 'wu-root';
 const overlay = document.createElement('div');
 overlay.className = 'wu-overlay';
 overlay.hidden = true;
-// Catches taps while the server has not answered the last one, so that a
-// double tap cannot act twice (the server refuses such taps as well).
+// Stands while the server has not answered the last tap; taps pass through
+// it to their controls, which send them once the answer has come.
 const tapMask = document.createElement('div');
 tapMask.className = 'wu-tapmask';
 tapMask.hidden = true;
 
-// A finger's double tap must not reach what its first tap uncovered. The tap
-// mask stands only until the server answers; what lies on top changes with
-// that answer (a form opens or closes, a menu or a message box shows or
-// goes), and a finger's tap that began before that change, or comes within
-// a double tap's span after it, does not act. A second tap on a control that
-// stayed where it was (a menu row tapped twice) acts as any tap; so does a
-// mouse click or a key.
+// A finger's double tap must not reach what its first tap uncovered. The
+// guard judges by the element under the finger: a tap whose touch began
+// before the screen changed does not act, and neither does the second touch
+// of a double tap (a touch near the last one, soon after it) when what lies
+// under it is no longer the element the first touch went down on because the
+// screen changed in between. A second tap on a control that stayed where it
+// was (a menu row tapped twice) acts as any tap; so does a mouse click or a
+// key.
 const doubleTapMs = 400;
-const finger = { downAt: -Infinity, shiftedAt: -Infinity };
+const doubleTapPx = 40;
+const finger = { down: null, previous: null, shiftedAt: -Infinity, shifts: 0 };
 
 function noteShift() {
   finger.shiftedAt = performance.now();
-}
-
-function fingerTap(e) {
-  return e.pointerType === 'touch' || e.pointerType === 'pen';
+  finger.shifts++;
 }
 
 function guardFingerTaps() {
   window.addEventListener('pointerdown', (e) => {
-    if (fingerTap(e)) finger.downAt = performance.now();
+    document.querySelectorAll('.wu-untaken').forEach((ring) => ring.remove());
+    finger.previous = finger.down;
+    finger.down = {
+      el: e.composedPath()[0] || e.target, at: performance.now(), x: e.clientX, y: e.clientY,
+      touch: e.pointerType === 'touch' || e.pointerType === 'pen', clicked: false,
+    };
   }, true);
   window.addEventListener('click', (e) => {
-    if (!fingerTap(e)) return;
-    const late = finger.downAt < finger.shiftedAt || performance.now() - finger.shiftedAt < doubleTapMs;
-    if (!late) return;
+    const down = finger.down;
+    if (!down || down.clicked || !down.touch) return;  // a key's or a program's click
+    down.clicked = true;
+    if (!uncoveredTouch(down, finger.previous)) return;
     e.stopImmediatePropagation();
     e.preventDefault();
   }, true);
+}
+
+function uncoveredTouch(down, previous) {
+  if (down.at < finger.shiftedAt) return true;
+  if (!previous || previous.at > finger.shiftedAt || down.at - previous.at > doubleTapMs) return false;
+  const near = Math.hypot(down.x - previous.x, down.y - previous.y) <= doubleTapPx;
+  return near && down.el !== previous.el;
 }
 
 function init() {
@@ -155,15 +167,32 @@ export function send(message) {
   return true;
 }
 
-// Events that act: a second one must wait for the answer to the first.
+// Events that act: a second one waits for the answer to the first.
 const taps = new Set(['click', 'hold', 'rowclick', 'rowhold', 'disclose', 'item', 'titlebutton', 'close', 'dismiss']);
+
+// Events that wait for the answer to a tap, in their order. A waiting tap is
+// sent once the answer has come, unless that answer changed what lay under
+// the finger (another form, a menu or a box on top): then it was meant for a
+// screen that is gone, and the screen shows that it was not taken.
+const waiting = [];
 
 // An event of a control; the loading message shows when the answer is slow.
 export function sendEvent(id, ev, data = {}) {
   if (!state.nodes.has(id)) return;  // a control that left the page (a blur after its form closed)
+  if (!reachable(id)) return;
   const tap = taps.has(ev);
-  if (!reachable(id) || (tap && state.tapPending)) return;
-  if (!send({ t: 'ev', id, ev, ...data })) return;
+  if ((tap && state.tapPending) || waiting.length) {
+    const at = finger.down && !finger.down.queued ? finger.down : null;
+    if (at) at.queued = true;
+    waiting.push({ id, ev, data, tap, shifts: finger.shifts, at });
+    return;
+  }
+  dispatch(id, ev, data);
+}
+
+function dispatch(id, ev, data) {
+  const tap = taps.has(ev);
+  if (!send({ t: 'ev', id, ev, ...data })) return false;
   if (tap) {
     state.tapPending = true;
     tapMask.hidden = false;
@@ -175,6 +204,29 @@ export function sendEvent(id, ev, data = {}) {
   state.waitTimer = setTimeout(() => {
     if (state.pending > 0) document.body.classList.add('wu-busy');
   }, 400);
+  return true;
+}
+
+// Sends what waited, up to the next tap, which then waits for its answer.
+function sendWaiting() {
+  while (waiting.length && !state.tapPending) {
+    const next = waiting.shift();
+    const stands = state.nodes.has(next.id) && reachable(next.id) && (!next.tap || next.shifts === finger.shifts);
+    if (!stands || !dispatch(next.id, next.ev, next.data)) {
+      if (next.tap) showUntaken(next.at);
+    }
+  }
+}
+
+// A ring where the finger was, until the next touch: this tap did nothing.
+function showUntaken(at) {
+  const ring = document.createElement('div');
+  ring.className = 'wu-untaken';
+  const x = at ? at.x : window.innerWidth / 2;
+  const y = at ? at.y : window.innerHeight / 2;
+  ring.style.left = `${Math.round(x)}px`;
+  ring.style.top = `${Math.round(y)}px`;
+  document.body.appendChild(ring);
 }
 
 export function sendAnswer(box, result, value) {
@@ -195,6 +247,7 @@ function reachable(id) {
 function answered() {
   state.tapPending = false;
   tapMask.hidden = true;
+  sendWaiting();
 }
 
 function sendSize() {
@@ -218,21 +271,21 @@ function receive(text) {
     state.instance = msg.instance;
   } else if (msg.t === 'batch') {
     for (const op of msg.ops) runOp(op);
-    answered();
     state.pending = 0;
     document.body.classList.remove('wu-busy');
     hideMasks();
     updateStackVisibility();
+    answered();
   } else if (msg.t === 'ended' || msg.t === 'invalid') {
     end(msg.text);
   } else if (msg.t === 'refused') {
-    answered();
     state.pending = Math.max(0, state.pending - 1);
     if (state.pending === 0) {
       document.body.classList.remove('wu-busy');
       hideMasks();
     }
     console.warn('refused:', msg.reason);
+    answered();
   }
 }
 

@@ -91,12 +91,14 @@ TEST_F(ConnectionTest, IdleSessionFindsTheBrokenConnectionBeforeItsAction) {
   EXPECT_TRUE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the tables open again";
 }
 
-TEST_F(ConnectionTest, LostConnectionAScreenHandledItselfIsMadeAgainAtTheNextAction) {
-  m->ConnectionCheckAfter = std::chrono::hours(1);  // never idle: only the mark tells
+TEST_F(ConnectionTest, AReopenThatMeetsALostConnectionTellsTheUserAndTheNextActionWorks) {
+  m->ConnectionCheckAfter = std::chrono::hours(1);  // never idle: only the reopen meets the broken connection
   m->PrepareTables();
   ASSERT_TRUE(m->OnBeforeEvent(*m));
   KillSession();
-  EXPECT_FALSE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the tables screen says it can not open halls";
+  EXPECT_TRUE(HandlerFails([&] { ReopenDataSetList({&m->xf_halls, &m->xf_tables}); })) << "told in the user's language";
+  EXPECT_NE(NewLog().find("No connection to the database"), std::string::npos) << NewLog();
+  EXPECT_FALSE(m->xf_halls.Active());
   ASSERT_TRUE(m->OnBeforeEvent(*m));
   EXPECT_TRUE(ReopenDataSetList({&m->xf_halls, &m->xf_tables})) << "the next action finds the tables";
   EXPECT_FALSE(m->xf_halls.IsEmpty());
