@@ -1,5 +1,9 @@
 #include "platform/db/Field.h"
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
 #include "platform/db/DataSet.h"
 #include "platform/db/Error.h"
 
@@ -37,6 +41,49 @@ std::string Field::DisplayFormat() const {
       return {};
   }
 }
+
+namespace {
+
+bool FitsInteger(Decimal::Int units, int bytes) {
+  const int bits = 8 * (bytes > 0 && bytes < 8 ? bytes : 8) - 1;
+  const Decimal::Int limit = Decimal::Int{1} << bits;
+  return units >= -limit && units < limit;
+}
+
+int IntegerBytes(const FieldInfo& info) {
+  switch (info.type) {
+    case FieldType::SmallInt:
+      return 2;
+    case FieldType::Integer:
+      return 4;
+    default:
+      return info.storageBytes;
+  }
+}
+
+}  // namespace
+
+bool Field::CanHold(const Decimal& value) const {
+  switch (info_.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Decimal:
+      try {
+        return FitsInteger(value.Round(info_.scale).Units(), IntegerBytes(info_));
+      } catch (const std::overflow_error&) {  // beyond what a decimal holds at that scale
+        return false;
+      }
+    case FieldType::Float:
+      return std::fabs(value.ToDouble()) <= std::numeric_limits<float>::max();
+    case FieldType::Double:
+      return std::isfinite(value.ToDouble());
+    default:
+      return false;
+  }
+}
+
+bool FitsExactArithmetic(const Decimal& value) { return FitsInteger(value.Units(), 8); }
 
 void Field::SetAsHtml(const rtl::SafeHtml& html) {
   if (!info_.markup || !dataSet_) throw Error("Field " + info_.name + " holds no HTML");
