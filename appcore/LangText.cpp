@@ -140,6 +140,13 @@ constexpr LangEntry kUkrainian[] = {
     {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
     {"terminalconnectionfailed", "Зв'язок з терміналом перервано. Подробиці записано в журнал"},
     {"billtakenover", "Цей рахунок відкрив інший користувач. Відкрийте стіл знову, коли він звільниться."},
+    // The stock clerk's refusals of figures, and the order screen's category label.
+    {"linenegativequantity", "Рядок не збережено: кількість не може бути від'ємною."},
+    {"linezeroquantity", "Рядок не збережено: кількість має бути більшою за нуль."},
+    {"linevaluetoolarge", "Рядок не збережено: число завелике."},
+    {"lineamounttoolarge", "Рядок не збережено: сума рядка завелика."},
+    {"documenttotaltoolarge", "Рядок не збережено: сума документа стала б завеликою."},
+    {"menusection", "Розділ"},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -260,6 +267,20 @@ constexpr LangEntry kHungarian[] = {
     {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
     {"terminalconnectionfailed", "A kapcsolat a terminállal megszakadt. A részletek a naplóban"},
     {"billtakenover", "Ezt a számlát egy másik felhasználó nyitotta meg. Nyissa meg újra az asztalt, ha felszabadult."},
+    // The stock clerk's screens, refusals of figures, and the order screen's category label.
+    {"invoice05", "Raktárközi áthelyezés"},
+    {"invoice04", "Selejtezés"},
+    {"pricecheck", "Árellenőrzés"},
+    {"iddepotin", "Fogadó raktár"},
+    {"iddepotout", "Kiadó raktár"},
+    {"new", "Új"},
+    {"edit", "Szerkesztés"},
+    {"linenegativequantity", "A tétel nincs mentve: a mennyiség nem lehet negatív."},
+    {"linezeroquantity", "A tétel nincs mentve: a mennyiségnek nullánál nagyobbnak kell lennie."},
+    {"linevaluetoolarge", "A tétel nincs mentve: a szám túl nagy."},
+    {"lineamounttoolarge", "A tétel nincs mentve: a tétel összege túl nagy."},
+    {"documenttotaltoolarge", "A tétel nincs mentve: a bizonylat összege túl nagy lenne."},
+    {"menusection", "Kategória"},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -404,6 +425,32 @@ constexpr LangEntry kEnglish[] = {
     {"printedbills2", "Inprogress"},
     {"printedbills3", "Ready"},
     {"cardnumber", "Card number"},
+    // The stock clerk's screens, refusals of figures, and the order screen's category label.
+    {"inventory", "Inventory"},
+    {"inventories", "Documents"},
+    {"invoice01", "Goods receipt"},
+    {"invoice01s", "Documents"},
+    {"invoice05", "Transfer"},
+    {"invoice04", "Write-off"},
+    {"pricecheck", "Price check"},
+    {"iddate", "Date"},
+    {"idno", "No."},
+    {"iddepot", "Depot"},
+    {"iddepotin", "To depot"},
+    {"iddepotout", "From depot"},
+    {"idsupplier", "Supplier"},
+    {"description", "Note"},
+    {"idcolor", "Delivery type"},
+    {"barcode", "Barcode"},
+    {"new", "New"},
+    {"edit", "Edit"},
+    {"costamount", "Cost amount"},
+    {"linenegativequantity", "The line is not saved: the quantity cannot be negative."},
+    {"linezeroquantity", "The line is not saved: the quantity must be greater than zero."},
+    {"linevaluetoolarge", "The line is not saved: the number is too large."},
+    {"lineamounttoolarge", "The line is not saved: the line's amount is too large."},
+    {"documenttotaltoolarge", "The line is not saved: the document's total would be too large."},
+    {"menusection", "Section"},
 };
 // Only ASCII letters fold: the keys are plain ASCII and texts are never compared.
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
