@@ -6,6 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
+import { settled } from './visual.mjs';
 import { browserAndServers, tap, until, messageBox, signIn, search, openTable } from './system.mjs';
 
 const env = browserAndServers();
@@ -268,6 +269,7 @@ test('a goods receipt: prices are checked, a line is added and edited', { timeou
 async function visibleMessage(page) {
   const box = page.locator('ion-alert.wu-box:not(.overlay-hidden) .alert-wrapper');
   await box.waitFor();
+  await settled(page);
   const r = await box.boundingBox();
   const v = page.viewportSize();
   assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= v.width && r.y + r.height <= v.height, 'message inside the viewport');
@@ -328,6 +330,7 @@ test('a cancelled header writes nothing and opens no contents', { timeout: 60000
 // Focus in the field, the field shown inside the viewport.
 async function assertFocusedInView(page, name) {
   await until(async () => control(page, name).evaluate((e) => e.contains(document.activeElement)), `${name} focused`);
+  await settled(page);
   const r = await control(page, name).boundingBox();
   const v = page.viewportSize();
   assert.ok(r && r.y >= 0 && r.y + r.height <= v.height && r.x >= 0 && r.x + r.width <= v.width, `${name} in view`);
@@ -608,7 +611,7 @@ async function assertNoRawKey(page, where) {
 
 test('every screen of the clerk speaks the session\'s language', { timeout: 300000 }, async () => {
   const app = await env.server({ POSLumboVelmora: 'lumbo' });
-  const languages = [['1', 'Інвентаризація'], ['2', 'Leltárív'], ['3', 'Inventory']];
+  const languages = [['3', 'Inventory'], ['2', 'Leltárív'], ['1', 'Інвентаризація']];
   for (const [lang, inventory] of languages) {
     const page = await openPage(env.browser, app.url, phone, {
       prepare: (context) => context.addCookies([{ name: '_lang', value: lang, url: app.url }]),
