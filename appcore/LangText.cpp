@@ -142,6 +142,13 @@ constexpr LangEntry kUkrainian[] = {
     {"billtakenover", "Цей рахунок відкрив інший користувач. Відкрийте стіл знову, коли він звільниться."},
     // a typed number that is not one
     {"notanumber", "Це не число. Введіть цифри, за потреби зі знаком мінус і однією крапкою або комою."},
+    // The stock clerk's refusals of figures, and the order screen's category label.
+    {"linenegativequantity", "Рядок не збережено: кількість не може бути від'ємною."},
+    {"linezeroquantity", "Рядок не збережено: кількість має бути більшою за нуль."},
+    {"linevaluetoolarge", "Рядок не збережено: число завелике."},
+    {"lineamounttoolarge", "Рядок не збережено: сума рядка завелика."},
+    {"documenttotaltoolarge", "Рядок не збережено: сума документа стала б завеликою."},
+    {"menusection", "Розділ"},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -264,6 +271,20 @@ constexpr LangEntry kHungarian[] = {
     {"billtakenover", "Ezt a számlát egy másik felhasználó nyitotta meg. Nyissa meg újra az asztalt, ha felszabadult."},
     // a typed number that is not one
     {"notanumber", "Ez nem szám. Számjegyeket írjon, szükség esetén mínuszjellel és egy tizedesponttal vagy vesszővel."},
+    // The stock clerk's screens, refusals of figures, and the order screen's category label.
+    {"invoice05", "Raktárközi áthelyezés"},
+    {"invoice04", "Selejtezés"},
+    {"pricecheck", "Árellenőrzés"},
+    {"iddepotin", "Fogadó raktár"},
+    {"iddepotout", "Kiadó raktár"},
+    {"new", "Új"},
+    {"edit", "Szerkesztés"},
+    {"linenegativequantity", "A tétel nincs mentve: a mennyiség nem lehet negatív."},
+    {"linezeroquantity", "A tétel nincs mentve: a mennyiségnek nullánál nagyobbnak kell lennie."},
+    {"linevaluetoolarge", "A tétel nincs mentve: a szám túl nagy."},
+    {"lineamounttoolarge", "A tétel nincs mentve: a tétel összege túl nagy."},
+    {"documenttotaltoolarge", "A tétel nincs mentve: a bizonylat összege túl nagy lenne."},
+    {"menusection", "Kategória"},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -410,6 +431,32 @@ constexpr LangEntry kEnglish[] = {
     {"printedbills2", "Inprogress"},
     {"printedbills3", "Ready"},
     {"cardnumber", "Card number"},
+    // The stock clerk's screens, refusals of figures, and the order screen's category label.
+    {"inventory", "Inventory"},
+    {"inventories", "Documents"},
+    {"invoice01", "Goods receipt"},
+    {"invoice01s", "Documents"},
+    {"invoice05", "Transfer"},
+    {"invoice04", "Write-off"},
+    {"pricecheck", "Price check"},
+    {"iddate", "Date"},
+    {"idno", "No."},
+    {"iddepot", "Depot"},
+    {"iddepotin", "To depot"},
+    {"iddepotout", "From depot"},
+    {"idsupplier", "Supplier"},
+    {"description", "Note"},
+    {"idcolor", "Delivery type"},
+    {"barcode", "Barcode"},
+    {"new", "New"},
+    {"edit", "Edit"},
+    {"costamount", "Cost amount"},
+    {"linenegativequantity", "The line is not saved: the quantity cannot be negative."},
+    {"linezeroquantity", "The line is not saved: the quantity must be greater than zero."},
+    {"linevaluetoolarge", "The line is not saved: the number is too large."},
+    {"lineamounttoolarge", "The line is not saved: the line's amount is too large."},
+    {"documenttotaltoolarge", "The line is not saved: the document's total would be too large."},
+    {"menusection", "Section"},
 };
 // Only ASCII letters fold: the keys are plain ASCII and texts are never compared.
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

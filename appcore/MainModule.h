@@ -368,6 +368,7 @@ class TUniMainModule : public webui::MainModule {
   // The stock members' rules of the container handler.
   void StockDataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event);
   void CompleteReceiptLine();
+  void CheckStockLineFigures(db::DataSet& line);
   void UpdateStockTotal(db::DataSet& header, db::Query& total);
   db::Transaction StockTotalTr;  // short transaction of the document totals
   db::Query InventoryTotalSQL, Invoice04TotalSQL, Invoice05TotalSQL, Invoice01TotalSQL;

@@ -8,6 +8,7 @@
 
 #include "appcore/MainModule.h"
 #include "appcore/SearchCondition.h"
+#include "appcore/UserErrors.h"
 
 namespace {
 
@@ -92,16 +93,29 @@ std::string StockLines(const std::string& table, const std::string& text, const 
          "join COMMODITYTREE ct on ct.IDKEY = com.IDCOMMODITYTREE" + where + order;
 }
 
-const char* const kInventoryAmounts =
-    "(select sum(w.QUANTITY) from DEALERSHIP04 w where w.IDPARENT = dea.IDKEY) as QUANTITY04,\n"
-    "  dea.COSTPRICE * dea.QUANTITYINDEPOT as COSTAMOUNT,\n"
-    "  dea.SALEPRICE * dea.QUANTITYINDEPOT as SALEAMOUNT,\n"
-    "  cast('' as varchar(1)) as NESTEDTEXT";
-const char* const kWriteOffAmounts =
-    "dea.COSTPRICE * dea.QUANTITY as COSTAMOUNT,\n  dea.SALEPRICE * dea.QUANTITY as SALEAMOUNT";
-const char* const kTransferAmounts =
-    "cast(round(dea.COSTPRICEMOVE * dea.QUANTITY, 2) as numeric(18,3)) as COSTAMOUNT,\n"
-    "  cast(round(dea.SALEPRICEMOVE * dea.QUANTITY, 2) as numeric(18,3)) as SALEAMOUNT";
+// A price times a quantity, exact (9 places) where the database's exact
+// arithmetic can hold it, and null where it cannot: the product would
+// otherwise fail the whole statement ("Integer overflow"), and a line that
+// holds such figures (written by another program) could be neither listed
+// nor opened to delete it. The bound is tested in floating point, so the
+// test itself never overflows; it stays below 2^63 units of 9 places.
+std::string Amount(const std::string& price, const std::string& quantity) {
+  return "iif(abs(cast(" + price + " as double precision) * " + quantity + ") < 9.2e9, " + price + " * " + quantity +
+         ", null)";
+}
+
+std::string RoundedAmount(const std::string& price, const std::string& quantity) {
+  return "cast(round(" + Amount(price, quantity) + ", 2) as numeric(18,3))";
+}
+
+const std::string kInventoryAmounts =
+    "(select sum(w.QUANTITY) from DEALERSHIP04 w where w.IDPARENT = dea.IDKEY) as QUANTITY04,\n  " +
+    Amount("dea.COSTPRICE", "dea.QUANTITYINDEPOT") + " as COSTAMOUNT,\n  " +
+    Amount("dea.SALEPRICE", "dea.QUANTITYINDEPOT") + " as SALEAMOUNT,\n  cast('' as varchar(1)) as NESTEDTEXT";
+const std::string kWriteOffAmounts = Amount("dea.COSTPRICE", "dea.QUANTITY") + " as COSTAMOUNT,\n  " +
+                                     Amount("dea.SALEPRICE", "dea.QUANTITY") + " as SALEAMOUNT";
+const std::string kTransferAmounts = RoundedAmount("dea.COSTPRICEMOVE", "dea.QUANTITY") + " as COSTAMOUNT,\n  " +
+                                     RoundedAmount("dea.SALEPRICEMOVE", "dea.QUANTITY") + " as SALEAMOUNT";
 
 const char* const kInventoryHeadSelect =
     "select inv.*, d.TEXT as DEPOTTEXT\nfrom INVENTORY inv\n"
@@ -131,14 +145,16 @@ std::string ReceiptHeadSelect() {
          "from INVOICE01 inv\njoin DEPOT d on d.IDKEY = inv.IDDEPOT\njoin SUPPLIER s on s.IDKEY = inv.IDSUPPLIER";
 }
 
-const char* const kReceiptLines = R"(select dea.*, ct.TEXT as GROUPTEXT,
+const std::string kReceiptLines = R"(select dea.*, ct.TEXT as GROUPTEXT,
   com.ZED, com.CODE1, com.CODE2, com.TEXT, com.TEXTADD, com.PROPERTYTEXT, com.PROPERTYTEXTADD,
   com.CCOL1 as HASNDS, com.IDCOMMODITYTREE, com.NCOL9 as AUTOADD, com.DELIVERYPRICEFIX,
   coalesce(com.AWEIGHT, 0) as AWEIGHT, coalesce(com.AVOLUME, 0) as AVOLUME,
-  coalesce(com.AWEIGHT, 0) * dea.QUANTITY as FFWEIGHT, coalesce(com.AVOLUME, 0) * dea.QUANTITY as FFVOLUME,
-  cast(round(dea.DELIVERYPRICE * dea.QUANTITY, 2) as numeric(18,3)) as COSTAMOUNT,
-  cast(round(dea.SALEPRICEDOC * dea.QUANTITY, 2) as numeric(18,3)) as SALEAMOUNT,
-  cast(case 0 when 1 then 0 else round(dea.DELIVERYPRICE * dea.QUANTITY, 2) end as numeric(18,3)) as TAXAMOUNT,
+  )" + Amount("coalesce(com.AWEIGHT, 0)", "dea.QUANTITY") + " as FFWEIGHT, " +
+                                  Amount("coalesce(com.AVOLUME, 0)", "dea.QUANTITY") + R"( as FFVOLUME,
+  )" + RoundedAmount("dea.DELIVERYPRICE", "dea.QUANTITY") + R"( as COSTAMOUNT,
+  )" + RoundedAmount("dea.SALEPRICEDOC", "dea.QUANTITY") + R"( as SALEAMOUNT,
+  cast(case 0 when 1 then 0 else round()" + Amount("dea.DELIVERYPRICE", "dea.QUANTITY") +
+                                  R"(, 2) end as numeric(18,3)) as TAXAMOUNT,
   (select round(sum(r.QUANTITY_REM), 3) from REMAINDER_QUICK r
     where r.IDCOMMODITY = dea.IDCOMMODITY and r.IDDEPOT = inv.IDDEPOT) as QUANTITY_REM,
   cast(0 as numeric(18,3)) as SALEPRICEAVG,
@@ -152,7 +168,7 @@ join INVOICE01 inv on inv.IDKEY = dea.IDINVOICE01
 join DEPOT d on d.IDKEY = inv.IDDEPOT)";
 
 std::string ReceiptLines(const std::string& itemCondition, const std::string& where = "") {
-  return std::string(kReceiptLines) + itemCondition + kReceiptJoins + where;
+  return kReceiptLines + itemCondition + kReceiptJoins + where;
 }
 
 // Item columns of both parts of the stock search.
@@ -429,6 +445,7 @@ void TUniMainModule::SetupStockTotals() {
 void TUniMainModule::StockDataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event) {
   const bool changed = Event == db::DataSetEvent::AfterPost || Event == db::DataSetEvent::AfterDelete;
   if (&DataSet == &Inv01Rec && Event == db::DataSetEvent::BeforePost) CompleteReceiptLine();
+  if (Event == db::DataSetEvent::BeforePost) CheckStockLineFigures(DataSet);
   if (!changed) return;
   if (&DataSet == &InvRec) UpdateStockTotal(Inventory, InventoryTotalSQL);
   if (&DataSet == &Inv04Rec) UpdateStockTotal(Invoice04, Invoice04TotalSQL);
@@ -468,4 +485,87 @@ void TUniMainModule::CompleteReceiptLine() {
   field("DELIVERYPRICE").SetAsDecimal(price);
   field("COSTPRICE").SetValue(field("DELIVERYPRICE").Value());
   field("SALEPRICE").SetValue(field("SALEPRICEDOC").Value());
+}
+
+namespace {
+
+// The figures of a stock line that the database multiplies: its quantity
+// times each price, in the line's statements and in the totals its document's
+// header keeps.
+struct LineFigures {
+  const char* quantity;
+  std::vector<const char*> prices;
+  db::DataSet* header;
+  const char* table;        // the lines' table
+  const char* documentKey;  // its column naming the document
+  std::vector<std::pair<const char*, const char*>> totals;  // header column, the price it sums
+};
+
+std::string Detail(const db::DataSet& line, const std::string& what) { return line.Name() + ": " + what; }
+
+}  // namespace
+
+// Refuses, before anything is written, a line whose figures do not fit its
+// columns, whose amounts the database cannot compute, or that would take its
+// document's total beyond what the header can hold: the database would
+// refuse the line, or write it and then fail on the total, leaving a line
+// that the document's lists could not read.
+void TUniMainModule::CheckStockLineFigures(db::DataSet& line) {
+  const std::optional<LineFigures> figures =
+      &line == &InvRec     ? LineFigures{"QUANTITYINDEPOT", {"SALEPRICE", "COSTPRICE"}, &Inventory, "INVENTORYDATA",
+                                     "IDINVENTORY", {{"SALEAMOUNT", "SALEPRICE"}}}
+      : &line == &Inv04Rec ? LineFigures{"QUANTITY", {"SALEPRICE", "COSTPRICE"}, &Invoice04, "DEALERSHIP04",
+                                         "IDINVOICE04", {{"SALEAMOUNT", "SALEPRICE"}}}
+      : &line == &Inv05Rec ? LineFigures{"QUANTITY", {"SALEPRICE", "SALEPRICEMOVE", "COSTPRICEMOVE"}, &Invoice05,
+                                         "DEALERSHIP05", "IDINVOICE05", {{"SALEAMOUNT", "SALEPRICE"}}}
+      : &line == &Inv01Rec
+          ? LineFigures{"QUANTITY",
+                        {"SALEPRICE", "COSTPRICE", "DELIVERYPRICE", "SALEPRICEDOC", "AWEIGHT", "AVOLUME"},
+                        &Invoice01,
+                        "DEALERSHIP01",
+                        "IDINVOICE01",
+                        {{"SALEAMOUNT", "SALEPRICE"}, {"COSTAMOUNT", "COSTPRICE"}}}
+          : std::optional<LineFigures>{};
+  if (!figures) return;
+  db::Field& quantity = line.FieldByName(figures->quantity);
+  for (int i = 0; i < line.FieldCount(); ++i) {
+    const db::Field& f = line.Fields(i);
+    const bool written = !f.Calculated() && !f.RelationName().empty() && f.IsNumeric();
+    if (written && !f.IsNull() && !f.CanHold(f.AsDecimal()))
+      throw FieldRefusal("linevaluetoolarge", f.FieldName(),
+                         Detail(line, f.FieldName() + " " + f.AsDecimal().ToString() + " does not fit its column"));
+  }
+  if (quantity.IsNull()) return;
+  const auto amount = [&](const char* price) -> std::optional<rtl::Decimal> {
+    const db::Field* f = line.FindField(price);
+    if (!f || f->IsNull()) return std::nullopt;
+    return f->AsDecimal().Rescaled(f->Scale()) * quantity.AsDecimal().Rescaled(quantity.Scale());
+  };
+  for (const char* price : figures->prices)
+    if (const auto a = amount(price); a && !db::FitsExactArithmetic(*a))
+      throw FieldRefusal("lineamounttoolarge", quantity.FieldName(),
+                         Detail(line, std::string(price) + " x " + quantity.FieldName() + " = " + a->ToString()));
+  db::DataSet& header = *figures->header;
+  if (!header.Active() || header.IsEmpty()) return;
+  for (const auto& [column, price] : figures->totals) {
+    const std::optional<rtl::Decimal> own = amount(price);
+    if (!own) continue;
+    // The other lines' sum in floating point: it only has to tell whether
+    // the exact sum would overflow, and must not overflow itself.
+    const db::Variant others = db::QueryValue(
+        webdatabase, TrRead,
+        std::string("select sum(cast(l.") + price + " as double precision) * l." + figures->quantity + ") from " +
+            figures->table + " l where l." + figures->documentKey + " = :DOC and l.IDKEY <> :LINE",
+        {{"DOC", header.FieldByName("IDKEY").Value()}, {"LINE", line.FieldByName("IDKEY").Value()}});
+    bool fits = false;
+    try {
+      const rtl::Decimal total =
+          *own + (db::IsNull(others) ? rtl::Decimal(0) : rtl::Decimal::FromDouble(db::ToDouble(others), own->Scale()));
+      fits = db::FitsExactArithmetic(total) && header.FieldByName(column).CanHold(total);
+    } catch (const std::overflow_error&) {  // beyond any decimal: far beyond the header's column
+    }
+    if (!fits)
+      throw FieldRefusal("documenttotaltoolarge", quantity.FieldName(),
+                         Detail(line, std::string(column) + " of the document would overflow"));
+  }
 }

@@ -21,6 +21,18 @@ class UserError : public std::runtime_error {
   std::string textKey_;
 };
 
+// A refusal of a value the user typed: names the field to correct, so the
+// screen can put the focus back into it.
+class FieldRefusal : public UserError {
+ public:
+  FieldRefusal(std::string textKey, std::string field, const std::string& detail)
+      : UserError(std::move(textKey), detail), field_(std::move(field)) {}
+  const std::string& Field() const { return field_; }
+
+ private:
+  std::string field_;
+};
+
 // The translation key of the message for this error.
 std::string_view ErrorTextKey(const std::exception& e);
 

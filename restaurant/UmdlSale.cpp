@@ -111,7 +111,7 @@ void TmdlSale::DescribeMenuPage() {
 
   mDepots = UnimCarouselPage1->AddNamed<webui::ComboBox>("mDepots");
   mDepots->SetAlign(webui::Align::Top);
-  mDepots->SetFieldLabel("Розділ");
+  mDepots->SetFieldLabel(GetLangText("menusection"));
   mDepots->OnChange = [this](webui::Control& sender) { mDepotsChange(sender); };
 
   MenuDiv = UnimCarouselPage1->AddNamed<webui::Label>("MenuDiv");

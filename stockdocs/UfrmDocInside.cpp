@@ -18,6 +18,18 @@ bool Editing(const db::DataSet& dataSet) {
   return dataSet.State() == db::DataSetState::Edit || dataSet.State() == db::DataSetState::Insert;
 }
 
+// Why a typed quantity cannot be saved, or nothing. A cleared quantity would
+// store a line without quantity and leave the document's total empty; no
+// stock is counted below zero, and moving or writing off nothing is a
+// mistake, while a count may well find nothing.
+const char* QuantityRefusal(const db::Field& quantity, int docType) {
+  if (quantity.IsNull()) return "linenoquantity";
+  const int sign = quantity.AsDecimal().Sign();
+  if (sign < 0) return "linenegativequantity";
+  if (sign == 0 && docType != dtInventory) return "linezeroquantity";
+  return nullptr;
+}
+
 }  // namespace
 
 TfrmDocInside* frmDocInside() { return webui::GetFormInstance<TfrmDocInside>(); }
@@ -160,25 +172,38 @@ void TfrmDocInside::FldSet_2_quantityKeyUp(webui::Control& sender, int key, webu
 }
 
 // A refused post leaves the dialog open with the line still being edited,
-// so the clerk can correct the quantity or cancel. A cleared quantity is
-// refused before the database sees it: it would store a line without
-// quantity and leave the document's total empty.
+// so the clerk can correct the quantity or cancel. What the clerk typed is
+// checked before the database sees it.
 void TfrmDocInside::UnimBitBtn1Click(webui::Control&) {
   db::DataSet* line = GetFBDataSet();
   if (!line || !Editing(*line)) return;
   webui::DBNumberEdit* quantity = EditorsOf(FDocType).quantity;
-  if (quantity && line->FieldByName(quantity->DataField()).IsNull()) {
-    quantity->SetFocus();
-    webui::ShowMessage(GetLangText("linenoquantity"), [quantity] { quantity->SetFocus(); });
-    return;
+  if (quantity) {
+    if (const char* refusal = QuantityRefusal(line->FieldByName(quantity->DataField()), FDocType)) {
+      Refuse(quantity, GetLangText(refusal));
+      return;
+    }
   }
   try {
     line->Post();
+  } catch (const FieldRefusal& e) {
+    Refuse(quantity, UserErrorText(e));
+    return;
   } catch (const std::exception& e) {
     webui::ShowMessage(UserErrorText(e));
     return;
   }
   SetModalResult(webui::mrYes);
+}
+
+// The message, and the focus back in the field once it is read.
+void TfrmDocInside::Refuse(webui::DBNumberEdit* field, const std::string& message) {
+  if (!field) {
+    webui::ShowMessage(message);
+    return;
+  }
+  field->SetFocus();
+  webui::ShowMessage(message, [field] { field->SetFocus(); });
 }
 
 void TfrmDocInside::UnimBitBtn2Click(webui::Control&) {

@@ -70,6 +70,7 @@ class TfrmDocInside : public webui::Form {
   webui::Button* AddButton(const char* name, const char* ui);
   LineEditors EditorsOf(int docType) const;
   void CancelPending();
+  void Refuse(webui::DBNumberEdit* field, const std::string& message);
 
   int FDocType = -1;
 };

@@ -3,7 +3,9 @@
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/UserErrors.h"
 #include "platform/webui/DbDataAdapter.h"
+#include "platform/webui/Dialogs.h"
 #include "platform/webui/Session.h"
 #include "stockdocs/AmountEdits.h"
 
@@ -110,8 +112,26 @@ void TfrmInv01DataEdit::UnimBitBtn1Click(webui::Control&) {
     case ReceiptLineCheck::Ok:
       break;
   }
-  line.Post();
+  try {
+    line.Post();
+  } catch (const FieldRefusal& e) {  // a figure the line, its amounts or the receipt's totals cannot hold
+    webui::DBNumberEdit* field = EditorOf(e.Field());
+    field->SetFocus();
+    webui::ShowMessage(UserErrorText(e), [field] { field->SetFocus(); });
+    return;
+  }
   SetModalResult(webui::mrOk);
+}
+
+// The editor of a refused column: the cost and sale prices are derived from
+// what the clerk types into these two fields; anything else is a matter of
+// the quantity.
+webui::DBNumberEdit* TfrmInv01DataEdit::EditorOf(const std::string& field) const {
+  for (const char* cost : {"DELIVERYPRICEEXPECT", "DELIVERYPRICE", "COSTPRICE"})
+    if (field == cost) return UnimDBNumberEdit1;
+  for (const char* sale : {"SALEPRICEDOC", "SALEPRICE"})
+    if (field == sale) return UnimDBNumberEdit3;
+  return UnimDBNumberEdit2;
 }
 
 void TfrmInv01DataEdit::UnimBitBtn2Click(webui::Control&) {

@@ -35,6 +35,7 @@ class TfrmInv01DataEdit : public webui::Form {
   webui::DBNumberEdit* AddNumber(const char* name, const char* field);
   webui::Button* AddButton(const char* name, const char* ui);
   void CancelPending();
+  webui::DBNumberEdit* EditorOf(const std::string& field) const;
 };
 
 TfrmInv01DataEdit* frmInv01DataEdit();

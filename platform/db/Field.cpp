@@ -1,5 +1,7 @@
 #include "platform/db/Field.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/db/DataSet.h"
@@ -21,39 +23,6 @@ bool Field::IsNumeric() const {
   }
 }
 
-namespace {
-
-// Bits of a whole-number or scaled column's storage; 0 for any other column
-// (a float or double column holds every decimal there is).
-int StorageBits(const FieldInfo& info) {
-  switch (info.type) {
-    case FieldType::SmallInt:
-      return 16;
-    case FieldType::Integer:
-      return 32;
-    case FieldType::BigInt:
-      return 64;
-    case FieldType::Decimal:
-      return info.bits > 0 ? info.bits : 64;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
-bool Field::CanHold(const Decimal& value) const {
-  const int bits = StorageBits(info_);
-  if (bits == 0) return true;
-  const Decimal::Int largest = (Decimal::Int(1) << (bits - 1)) - 1;
-  try {
-    const Decimal::Int units = value.Round(info_.scale).Units();
-    return units <= largest && units >= -largest - 1;
-  } catch (const std::overflow_error&) {
-    return false;
-  }
-}
-
 std::string Field::DisplayFormat() const {
   if (!displayFormat_.empty() || !dataSet_) return displayFormat_;
   const DefaultFormats& f = dataSet_->DisplayFormats();
@@ -72,6 +41,49 @@ std::string Field::DisplayFormat() const {
       return {};
   }
 }
+
+namespace {
+
+bool FitsInteger(Decimal::Int units, int bytes) {
+  const int bits = 8 * (bytes > 0 && bytes < 8 ? bytes : 8) - 1;
+  const Decimal::Int limit = Decimal::Int{1} << bits;
+  return units >= -limit && units < limit;
+}
+
+int IntegerBytes(const FieldInfo& info) {
+  switch (info.type) {
+    case FieldType::SmallInt:
+      return 2;
+    case FieldType::Integer:
+      return 4;
+    default:
+      return info.storageBytes;
+  }
+}
+
+}  // namespace
+
+bool Field::CanHold(const Decimal& value) const {
+  switch (info_.type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::BigInt:
+    case FieldType::Decimal:
+      try {
+        return FitsInteger(value.Round(info_.scale).Units(), IntegerBytes(info_));
+      } catch (const std::overflow_error&) {  // beyond what a decimal holds at that scale
+        return false;
+      }
+    case FieldType::Float:
+      return std::fabs(value.ToDouble()) <= std::numeric_limits<float>::max();
+    case FieldType::Double:
+      return std::isfinite(value.ToDouble());
+    default:
+      return false;
+  }
+}
+
+bool FitsExactArithmetic(const Decimal& value) { return FitsInteger(value.Units(), 8); }
 
 void Field::SetAsHtml(const rtl::SafeHtml& html) {
   if (!info_.markup || !dataSet_) throw Error("Field " + info_.name + " holds no HTML");

@@ -42,11 +42,13 @@ struct FieldInfo {
   FieldType type = FieldType::Unknown;
   int scale = 0;  // decimal places
   int size = 0;   // characters of text columns
-  int bits = 0;   // whole-number storage of a scaled column (16, 32, 64); 0 when not known
   bool calculated = false;
   // A calculated text of HTML: takes rtl::SafeHtml, and a plain text written
   // to it is escaped, so it shows as text.
   bool markup = false;
+  // Bytes of the integer that stores an exact number column (2, 4 or 8);
+  // 0 where the statement did not say (the widest is assumed).
+  int storageBytes = 0;
 };
 
 class Field : public ValueAccess {
@@ -64,8 +66,9 @@ class Field : public ValueAccess {
   bool Markup() const { return info_.markup; }
   bool IsBlob() const { return info_.type == FieldType::Memo || info_.type == FieldType::Blob; }
   bool IsNumeric() const;
-  // Whether the column stores the value without overflow: its storage type,
-  // at its scale (a value with more places is stored rounded).
+  // Whether the column stores `value` without overflow: an exact number as
+  // the integer of its SQL type at its scale (after rounding to that scale),
+  // a floating-point number within its range. Never for a text, date or blob.
   bool CanHold(const Decimal& value) const;
 
   bool Required() const { return required_; }
@@ -105,6 +108,13 @@ class Field : public ValueAccess {
   std::string displayFormat_;
   std::string editFormat_;
 };
+
+// Whether the database's exact arithmetic holds `value` at its own scale.
+// The database computes with exact numbers as 64-bit integers scaled by their
+// decimal places, a product at the sum of its factors' places (a price of 3
+// places times a quantity of 6 holds 9), so such a product or sum beyond
+// 2^63 units of its scale is an overflow error, not a number.
+bool FitsExactArithmetic(const Decimal& value);
 
 // Converts `v` to what a field of this description holds (e.g. a double into
 // a decimal of the field's scale); throws db::Error when it cannot.

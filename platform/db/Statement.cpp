@@ -74,7 +74,8 @@ std::vector<Column> Describe(IMessageMetadata* meta, bool bigIntAsDecimal) {
     c.info.relation = meta->getRelation(&st, i);
     c.info.type = TypeOf(c, bigIntAsDecimal);
     c.info.scale = c.fbScale < 0 ? -c.fbScale : 0;
-    if (c.info.type == FieldType::Decimal) c.info.bits = static_cast<int>(c.length * 8);
+    if (c.sqlType == SQL_SHORT || c.sqlType == SQL_LONG || c.sqlType == SQL_INT64)
+      c.info.storageBytes = static_cast<int>(c.length);
     if (c.info.type == FieldType::String) c.info.size = static_cast<int>(c.length / BytesPerChar(c.charSet));
   }
   return cols;

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { openPage, control, phone, tablet } from './harness.mjs';
+import { settled } from './visual.mjs';
 import { browserAndServers, tap, text, until, messageBox, typePassword, signIn } from './system.mjs';
 
 const env = browserAndServers();
@@ -44,6 +45,7 @@ test('a server whose program file was replaced while it runs still signs in', { 
     assert.fail(`no main menu after the update; the message: ${await messageBox(page)}`);
   });
   await until(async () => (await text(page, 'UnimBitBtn1')) === 'Столи', 'the tables button');
+  await settled(page);
   const box = await control(page, 'UnimBitBtn1').boundingBox();
   assert.ok(box && box.y >= 0 && box.y + box.height <= phone.height, 'the tables button on screen');
   const strays = (await fs.readdir(app.dir)).filter((f) => f.includes('(deleted)'));

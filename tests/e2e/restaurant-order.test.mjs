@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone } from './harness.mjs';
-import { assertVisible } from './visual.mjs';
+import { assertVisible, settled } from './visual.mjs';
 import {
   browserAndServers, tap, text, until, messageBox, top, onTop, table, titleButton, value, rows, openTable, order,
   billMenu, openLineEditor,
@@ -69,6 +69,7 @@ test('a line of an item without price is refused in the waiter\'s language', { t
   await tap(page, 'UnimBitBtn1');
   const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
   await box.waitFor();
+  await settled(page);
   const b = await box.locator('.alert-wrapper').boundingBox();
   assert.ok(b && b.y >= 0 && b.y + b.height <= phone.height && b.x >= 0 && b.x + b.width <= phone.width,
     'the message is inside the screen');
@@ -322,6 +323,7 @@ for (const [how, tapTwice] of secondTaps) {
     await tapTwice(page);
     const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)').first();
     await box.waitFor();
+    await settled(page);
     const b = await box.boundingBox();
     assert.ok(b && b.y >= 0 && b.y + b.height <= phone.height, 'the prompt is inside the screen');
     assert.equal(await answerPrompts(page, 'гість пішов'), 1, 'one reason prompt');

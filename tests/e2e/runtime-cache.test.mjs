@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { startProgram, launchBrowser, openPage, control, binDir, freePort, phone } from './harness.mjs';
+import { settled } from './visual.mjs';
 
 const bundle = 'cgi/1579_unim/runtime.bundle.js';
 
@@ -59,6 +60,7 @@ for (const layout of layouts) {
           if (r.resourceType() === 'script') scripts.push(new URL(r.url()).pathname.replace(/^\/unim\/v-\w+\//, ''));
         }),
       });
+      await settled(page);
       const button = await control(page, 'BLogin').locator('ion-button').boundingBox();
       assert.ok(button.y >= 0 && button.y + button.height <= phone.height, 'the sign-in button is on the screen');
       await control(page, 'mPassword').locator('input').fill('1234');

@@ -5,6 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, phone, tablet } from './harness.mjs';
+import { settled } from './visual.mjs';
 import { browserAndServers, top, onTop, table, value, openTable, order, until, signIn, tap } from './system.mjs';
 
 const env = browserAndServers();
@@ -17,6 +18,7 @@ async function assertShown(page, name, viewport) {
   const form = top(page);
   assert.equal(await form.getAttribute('data-name'), name);
   assert.ok(await form.isVisible(), `${name} is visible`);
+  await settled(page);
   const box = await form.boundingBox();
   assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 1 && box.y + box.height <= viewport.height + 1,
     `${name} inside the viewport: ${JSON.stringify(box)}`);
@@ -119,6 +121,7 @@ test('the main menu has no close button; a closed sign-in screen ends its sessio
   const message = sessionMessage(page);
   await message.waitFor();
   assert.match(await message.innerText(), /Веб сесія завершена/);
+  await settled(page);
   const box = await message.locator('.wu-overlay-box').boundingBox();
   assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= phone.width && box.y + box.height <= phone.height,
     `the message inside the viewport: ${JSON.stringify(box)}`);

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { control } from './harness.mjs';
 import { browserAndServers, tap, until, signIn, search } from './system.mjs';
-import { viewports, openIn, withScreenshot, assertVisible, assertInside, assertWhole, shownBox } from './visual.mjs';
+import { viewports, openIn, withScreenshot, assertVisible, assertInside, assertWhole, shownBox, settled } from './visual.mjs';
 
 const env = browserAndServers();
 const servers = new Map();  // one server per screen size; every test starts from a fresh page
@@ -54,6 +54,7 @@ async function shownText(page, name) {
 
 // The whole value of a single-line field fits its box.
 async function assertFieldWhole(page, name) {
+  await settled(page);
   const fit = await field(page, name).evaluate((i) => ({ text: i.value, scroll: i.scrollWidth, width: i.clientWidth }));
   assert.ok(fit.scroll <= fit.width + 1, `${name}: "${fit.text}" cut (${fit.scroll} > ${fit.width})`);
 }
@@ -106,6 +107,7 @@ async function assertTypingReplaces(page, name, typed) {
 // A swipe of one finger from one side of the element to the other, as the
 // touch screen reports it (the browser may pan and cancel the pointer).
 async function swipe(page, locator, direction) {
+  await settled(page);
   const box = await shownBox(locator);
   const y = Math.round(box.top + box.height / 2);
   const [from, to] = direction === 'left'

@@ -6,7 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
-import { browserAndServers, tap, until, messageBox, signIn, search } from './system.mjs';
+import { settled } from './visual.mjs';
+import { browserAndServers, tap, until, messageBox, signIn, search, openTable } from './system.mjs';
 
 const env = browserAndServers();
 
@@ -268,6 +269,7 @@ test('a goods receipt: prices are checked, a line is added and edited', { timeou
 async function visibleMessage(page) {
   const box = page.locator('ion-alert.wu-box:not(.overlay-hidden) .alert-wrapper');
   await box.waitFor();
+  await settled(page);
   const r = await box.boundingBox();
   const v = page.viewportSize();
   assert.ok(r.x >= 0 && r.y >= 0 && r.x + r.width <= v.width && r.y + r.height <= v.height, 'message inside the viewport');
@@ -328,6 +330,7 @@ test('a cancelled header writes nothing and opens no contents', { timeout: 60000
 // Focus in the field, the field shown inside the viewport.
 async function assertFocusedInView(page, name) {
   await until(async () => control(page, name).evaluate((e) => e.contains(document.activeElement)), `${name} focused`);
+  await settled(page);
   const r = await control(page, name).boundingBox();
   const v = page.viewportSize();
   assert.ok(r && r.y >= 0 && r.y + r.height <= v.height && r.x >= 0 && r.x + r.width <= v.width, `${name} in view`);
@@ -401,4 +404,283 @@ test('a header without its date or an existing depot is not saved', { timeout: 9
     await onForm(page, 'MainmForm');
   }
   await page.context().close();
+});
+
+// ---- figures a document cannot hold, and the clerk's road in every language -----
+
+// Types as a clerk does, key by key, into an emptied field.
+async function typeKeys(page, name, value) {
+  const field = input(page, name);
+  await field.fill('');
+  await field.pressSequentially(value, { delay: 25 });
+}
+
+// A document of today from a list, its lines page: the lines' texts.
+async function openToday(page, list) {
+  await tap(page, list);
+  await onForm(page, 'mdlDocList');
+  await until(async () => (await rows(page, 'DBListDoc').count()) === 1, `${list}: today's document`);
+  const [listed] = await rowTexts(page, 'DBListDoc');
+  await rows(page, 'DBListDoc').first().click();
+  return listed;
+}
+
+async function linesOf(page, form) {
+  await titleButton(page, 2);
+  let seen = [];
+  await until(async () => (seen = await rowTexts(page, 'DataGrid')).length > 0, `${form}: its lines`);
+  return seen;
+}
+
+async function backToMenu(page) {
+  await top(page).locator('.wu-close').click();
+  await onForm(page, 'mdlDocList');
+  await top(page).locator('.wu-close').click();
+  await onForm(page, 'MainmForm');
+}
+
+// One refusal in the open line dialog: the typed value, the message, the
+// focus back in the field the message names.
+async function refused(page, form, field, value, message, focus = field) {
+  await typeKeys(page, field, value);
+  await tap(page, 'UnimBitBtn1');
+  assert.match(await visibleMessage(page), message, `${field} ${value}`);
+  await onForm(page, form);
+  await assertFocusedInView(page, focus);
+}
+
+// Cancels the line dialog: the document keeps its lines (when given) and its
+// total in the list.
+async function cancelLine(page, list, listed, lines) {
+  await tap(page, 'UnimBitBtn2');
+  await onForm(page, 'mdlDocInside');
+  if (lines) assert.deepEqual(await linesOf(page, list), lines, `${list}: no line written`);
+  await backToMenu(page);
+  await tap(page, list);
+  await onForm(page, 'mdlDocList');
+  await until(async () => (await rowTexts(page, 'DBListDoc'))[0] === listed, `${list}: the total as it was`);
+  await top(page).locator('.wu-close').click();
+  await onForm(page, 'MainmForm');
+}
+
+const tooLarge = /^Рядок не збережено: число завелике\./;
+const amountTooLarge = /^Рядок не збережено: сума рядка завелика\./;
+
+test('a quantity no stock document can hold is refused with a message, and nothing is written', { timeout: 180000 }, async () => {
+  const page = await stockPage(phone);
+  const kinds = [
+    ['InvList', '101', 'FldSet_0_quantity'],
+    ['UnimBitBtn2', '105', 'FldSet_1_Quantity'],
+    ['UnimBitBtn4', '105', 'FldSet_2_quantity'],
+  ];
+  for (const [list, code, quantity] of kinds) {
+    const listed = await openToday(page, list);
+    await onForm(page, 'mdlDocInside');
+    const lines = await linesOf(page, list);
+    await titleButton(page, 1);
+    await search(page, code);
+    await onForm(page, 'frmDocInside');
+    // A quantity beyond its column; one whose amount at the item's price the
+    // database cannot compute; a barcode scanned into the quantity field.
+    await refused(page, 'frmDocInside', quantity, '99999999999999', tooLarge);
+    await refused(page, 'frmDocInside', quantity, '99999999999', amountTooLarge);
+    await refused(page, 'frmDocInside', quantity, '4820000000042', amountTooLarge);
+    await cancelLine(page, list, listed, lines);
+  }
+  await page.context().close();
+});
+
+test('a receipt line with a cost or quantity its receipt cannot hold is refused, and nothing is written', { timeout: 90000 }, async () => {
+  const page = await stockPage(phone);
+  await openToday(page, 'Inv01List');
+  await onForm(page, 'mdlInvoice01Data');
+  const lines = await linesOf(page, 'receipt');
+  await titleButton(page, 1);
+  await search(page, 'Кефір');
+  await onForm(page, 'frmInv01DataEdit');
+  await typeKeys(page, 'UnimDBNumberEdit2', '10');
+  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit1', '99999999999999999', tooLarge);
+  await typeKeys(page, 'UnimDBNumberEdit1', '18');
+  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit3', '99999999999999999', tooLarge);
+  await typeKeys(page, 'UnimDBNumberEdit3', '25');
+  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit1', '99999999999', amountTooLarge, 'UnimDBNumberEdit2');
+  await typeKeys(page, 'UnimDBNumberEdit1', '18');
+  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit2', '4820000000042', amountTooLarge);
+  await tap(page, 'UnimBitBtn2');
+  await onForm(page, 'mdlInvoice01Data');
+  assert.deepEqual(await linesOf(page, 'receipt'), lines, 'no line written');
+  await page.context().close();
+});
+
+test('a count below zero, and moving or writing off nothing, are refused with a message', { timeout: 120000 }, async () => {
+  const page = await stockPage(phone);
+  const negative = /^Рядок не збережено: кількість не може бути від'ємною\./;
+  const zero = /^Рядок не збережено: кількість має бути більшою за нуль\./;
+  const kinds = [
+    ['InvList', '101', 'FldSet_0_quantity', [['-1', negative]], '0'],
+    ['UnimBitBtn2', '105', 'FldSet_1_Quantity', [['-1', negative], ['0', zero]], null],
+    ['UnimBitBtn4', '105', 'FldSet_2_quantity', [['-1', negative], ['0', zero]], null],
+  ];
+  for (const [list, code, quantity, bad, countsNothing] of kinds) {
+    const listed = await openToday(page, list);
+    await onForm(page, 'mdlDocInside');
+    await search(page, code);
+    await onForm(page, 'frmDocInside');
+    for (const [value, message] of bad) await refused(page, 'frmDocInside', quantity, value, message);
+    if (countsNothing) {
+      // A count may find nothing on the shelf.
+      await typeKeys(page, quantity, countsNothing);
+      await tap(page, 'UnimBitBtn1');
+      await onForm(page, 'mdlDocInside');
+      assert.ok((await linesOf(page, list)).some((r) => / Цукор білий .* 0$/.test(r)), 'the empty count stored');
+      await backToMenu(page);
+      continue;
+    }
+    await cancelLine(page, list, listed);
+  }
+  await page.context().close();
+});
+
+test('a document holding a line with figures beyond reach opens, lists it and lets the clerk delete it', { timeout: 120000 }, async () => {
+  // Written by another program straight into the database: the amount of
+  // each line overflows what the database computes exactly.
+  const app = await env.server({ POSLumboVelmora: 'lumbo' }, [
+    'update INVENTORYDATA set QUANTITYINDEPOT = 99999999999 where IDKEY = 6002',
+    'update DEALERSHIP04 set QUANTITY = 4820000000042 where IDKEY = 6102',
+    'update DEALERSHIP05 set QUANTITY = 99999999999 where IDKEY = 6202',
+    'update DEALERSHIP01 set QUANTITY = 99999999999, COSTPRICE = 99999999999, DELIVERYPRICE = 99999999999 where IDKEY = 6302',
+  ]);
+  const page = await openPage(env.browser, app.url, phone);
+  await signIn(page, '3333');
+  const kinds = [
+    ['InvList', 'mdlDocInside', 'frmDocInside', /Цукор білий.* 99999999999$/],
+    ['UnimBitBtn4', 'mdlDocInside', 'frmDocInside', /Молоко.* 4820000000042$/],
+    ['UnimBitBtn2', 'mdlDocInside', 'frmDocInside', /Цукор білий.* 99999999999$/],
+    ['Inv01List', 'mdlInvoice01Data', 'frmInv01DataEdit', /Молоко.* 99999999999/],
+  ];
+  for (const [list, form, dialog, bad] of kinds) {
+    await openToday(page, list);
+    await onForm(page, form);
+    const lines = await linesOf(page, list);
+    const line = rows(page, 'DataGrid').filter({ hasText: /99999999999|4820000000042/ });
+    assert.equal(await line.count(), 1, `${list}: the line is listed: ${JSON.stringify(lines)}`);
+    assert.match((await line.innerText()).replace(/\s+/g, ' ').trim(), bad);
+    if (form === 'mdlInvoice01Data') await line.locator('.wu-disclose').click();
+    else await line.click();
+    await onForm(page, dialog);
+    await tap(page, 'UnimBitBtn3');
+    await onForm(page, form);
+    await until(async () => (await rowTexts(page, 'DataGrid')).length === lines.length - 1, `${list}: the line deleted`);
+    await backToMenu(page);
+  }
+  await page.context().close();
+});
+
+// Every text of the page that a user can read, shadow roots and field labels
+// included: each with the tag it stands in.
+async function pageTexts(page) {
+  return page.evaluate(() => {
+    const texts = [];
+    const walk = (root) => {
+      for (const el of root.querySelectorAll('*')) {
+        if (['STYLE', 'SCRIPT', 'TEMPLATE'].includes(el.tagName)) continue;
+        for (const attr of ['label', 'placeholder', 'header', 'aria-label'])
+          if (el.getAttribute(attr)) texts.push([el.getAttribute(attr), el.outerHTML.slice(0, 120)]);
+        for (const node of el.childNodes)
+          if (node.nodeType === Node.TEXT_NODE && node.textContent.trim()) texts.push([node.textContent.trim(), el.outerHTML.slice(0, 120)]);
+        if (el.shadowRoot) walk(el.shadowRoot);
+      }
+    };
+    walk(document);
+    return texts;
+  });
+}
+
+// Keys the clerk's screens ask for, as the code asks them: shown as they
+// are, they would mean a missing text.
+const clerkKeys = ['inventory', 'inventories', 'invoice01', 'invoice01s', 'invoice05', 'invoice04', 'pricecheck',
+  'iddate', 'idno', 'iddepot', 'iddepotin', 'iddepotout', 'idsupplier', 'description', 'idcolor', 'barcode', 'new',
+  'edit', 'CostAmount', 'SaleAmount', 'costprice', 'salepricedoc', 'saleprice', 'text', 'qt', 'deleterow', 'save',
+  'cancel', 'linenoquantity', 'linenegativequantity', 'linezeroquantity', 'linevaluetoolarge', 'lineamounttoolarge',
+  'documenttotaltoolarge'];
+
+async function assertNoRawKey(page, where) {
+  const raw = (await pageTexts(page)).filter(([text]) => text.split(/[\s()]+/).some((w) => clerkKeys.includes(w)));
+  assert.deepEqual(raw, [], `${where}: raw keys`);
+}
+
+test('every screen of the clerk speaks the session\'s language', { timeout: 300000 }, async () => {
+  const app = await env.server({ POSLumboVelmora: 'lumbo' });
+  const languages = [['3', 'Inventory'], ['2', 'Leltárív'], ['1', 'Інвентаризація']];
+  for (const [lang, inventory] of languages) {
+    const page = await openPage(env.browser, app.url, phone, {
+      prepare: (context) => context.addCookies([{ name: '_lang', value: lang, url: app.url }]),
+    });
+    await signIn(page, '3333');
+    const where = (what) => `language ${lang}, ${what}`;
+    for (const [list, code, quantity] of [['InvList', '101', 'FldSet_0_quantity'], ['UnimBitBtn2', '105', 'FldSet_1_Quantity'],
+      ['UnimBitBtn4', '105', 'FldSet_2_quantity']]) {
+      await tap(page, list);
+      await onForm(page, 'mdlDocList');
+      if (list === 'InvList') assert.equal(await caption(page), inventory);
+      await assertNoRawKey(page, where(`${list} list`));
+      await titleButton(page, 1);
+      await onForm(page, 'frmDocList');
+      await assertNoRawKey(page, where(`${list} header`));
+      await tap(page, 'UnimBitBtn2');
+      await onForm(page, 'mdlDocList');
+      await until(async () => (await rows(page, 'DBListDoc').count()) === 1, `${list}: today's document`);
+      await rows(page, 'DBListDoc').first().click();
+      await onForm(page, 'mdlDocInside');
+      await assertNoRawKey(page, where(`${list} search page`));
+      await search(page, code);
+      await onForm(page, 'frmDocInside');
+      await assertNoRawKey(page, where(`${list} line dialog`));
+      await typeKeys(page, quantity, '-1');
+      await tap(page, 'UnimBitBtn1');
+      await page.locator('ion-alert.wu-box:not(.overlay-hidden)').waitFor();
+      await assertNoRawKey(page, where(`${list} refusal`));
+      await messageBox(page);
+      await tap(page, 'UnimBitBtn2');
+      await onForm(page, 'mdlDocInside');
+      await linesOf(page, list);
+      await assertNoRawKey(page, where(`${list} lines page`));
+      await backToMenu(page);
+    }
+    await openToday(page, 'Inv01List');
+    await onForm(page, 'mdlInvoice01Data');
+    await assertNoRawKey(page, where('receipt'));
+    await search(page, 'Кефір');
+    await onForm(page, 'frmInv01DataEdit');
+    await assertNoRawKey(page, where('receipt line'));
+    await tap(page, 'UnimBitBtn2');
+    await onForm(page, 'mdlInvoice01Data');
+    await linesOf(page, 'receipt');
+    await assertNoRawKey(page, where('receipt lines'));
+    await backToMenu(page);
+    await tap(page, 'UnimBitBtn5');
+    await onForm(page, 'mdlPriceChecker');
+    await search(page, '48200001');
+    await until(async () => (await rows(page, 'SearchGrid').count()) > 0, 'the price check finds the water');
+    await assertNoRawKey(page, where('price check'));
+    await page.context().close();
+  }
+});
+
+test('the order screen names its category list in the waiter\'s language', { timeout: 90000 }, async () => {
+  for (const [lang, label] of [['1', 'Розділ'], ['2', 'Kategória'], ['3', 'Section']]) {
+    // A server each: a waiter's session keeps its table's bill.
+    const app = await env.server({ POSLumboVelmora: 'velmora' });
+    const page = await openPage(env.browser, app.url, phone, {
+      prepare: (context) => context.addCookies([{ name: '_lang', value: lang, url: app.url }]),
+    });
+    await openTable(page, '2222', 'Барна стійка');
+    const category = control(page, 'mDepots');
+    await category.waitFor();
+    assert.ok(await category.isVisible(), 'the category list is shown');
+    const texts = await category.evaluate((el) => [el.innerText, ...[...el.querySelectorAll('[label]')].map((e) => e.getAttribute('label'))].join('|'));
+    assert.ok(texts.includes(label), `language ${lang}: ${texts}`);
+    if (lang !== '1') assert.ok(!texts.includes('Розділ'), `language ${lang}: ${texts}`);
+    await page.context().close();
+  }
 });

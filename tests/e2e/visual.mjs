@@ -89,6 +89,35 @@ export function screenTable(env, screens, { timeout = 90000, sizes = viewports }
 
 // ---- boxes --------------------------------------------------------------------
 
+// Waits for the screen the user sees before anything is measured: fonts
+// loaded, no animation or transition running (endless ones, such as a
+// spinner, aside) and every box of the forms unchanged over a few animation
+// frames. A measure taken earlier reads a layout on its way (a dialog still
+// sliding in, a text before its font) that no user sees, and fails or passes
+// by the machine's load.
+export async function settled(page, frames = 3) {
+  const stable = await page.evaluate(async (frames) => {
+    await document.fonts.ready;
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const moving = () => document.getAnimations().some((a) =>
+      a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity);
+    const shape = () => [...document.querySelectorAll('.wu-form, .wu-form *, ion-alert, ion-alert *')].map((e) => {
+      const r = e.getBoundingClientRect();
+      return `${r.left},${r.top},${r.width},${r.height}`;
+    }).join(';');
+    let last = shape();
+    for (let still = 0, tries = 0; tries < 1200; tries++) {
+      await frame();
+      const now = shape();
+      still = now === last && !moving() ? still + 1 : 0;
+      last = now;
+      if (still >= frames) return true;
+    }
+    return false;
+  }, frames);
+  assert.ok(stable, 'the screen never settled');
+}
+
 // The element's box when the user can see it (displayed, not hidden, not
 // transparent, not of zero size), otherwise null.
 export async function shownBox(locator) {
@@ -121,6 +150,7 @@ const show = (b) => b && `${Math.round(b.left)},${Math.round(b.top)} ${Math.roun
 
 // Visible and wholly inside the viewport (reachable without scrolling).
 export async function assertVisible(locator, what) {
+  await settled(locator.page());
   const box = await shownBox(locator);
   assert.ok(box, `${what}: not visible`);
   const view = await viewportBox(locator.page());
@@ -137,6 +167,7 @@ export async function assertHidden(locator, what) {
 // `across`, only from left to right (rows that scroll out of a list's view
 // still lie across it).
 export async function assertInside(inner, outer, what, { across = false } = {}) {
+  await settled(outer.page());
   const box = await shownBox(outer);
   assert.ok(box, `${what}: the outer box is not visible`);
   const bounds = across ? { ...box, top: -Infinity, bottom: Infinity } : box;
@@ -150,6 +181,7 @@ export async function assertInside(inner, outer, what, { across = false } = {}) 
 
 // The two elements are both visible and neither covers any part of the other.
 export async function assertApart(a, b, what) {
+  await settled(a.page());
   const [boxA, boxB] = [await shownBox(a), await shownBox(b)];
   assert.ok(boxA && boxB, `${what}: not both visible`);
   const apart = boxA.right <= boxB.left || boxB.right <= boxA.left || boxA.bottom <= boxB.top || boxB.bottom <= boxA.top;
@@ -160,6 +192,7 @@ export async function assertApart(a, b, what) {
 // inside the field, that the user can make out from the panel behind it (a
 // border on every side or a fill of another colour). Null when there is none.
 export async function typingBox(field) {
+  await settled(field.page());
   return field.first().evaluate((root) => {
     const input = root.querySelector('input, textarea');
     if (!input) return null;
@@ -189,6 +222,7 @@ export async function typingBox(field) {
 
 // How many lines the element's text takes on screen.
 export async function lineCount(locator) {
+  await settled(locator.page());
   return locator.first().evaluate((el) => {
     const tops = [];
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
@@ -224,6 +258,7 @@ export async function textLook(locator) {
 // two lines, or text cut at the edge of a box that hides its overflow
 // (an ellipsis included). Returns descriptions; empty when all is whole.
 export async function cutTexts(locator) {
+  await settled(locator.page());
   const n = await locator.count();
   const found = [];
   for (let i = 0; i < n; i++) {

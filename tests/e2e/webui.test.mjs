@@ -6,6 +6,7 @@ import path from 'node:path';
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startProgram, launchBrowser, openPage, control, phone, tablet, freePort } from './harness.mjs';
+import { settled } from './visual.mjs';
 
 let app;
 let browser;
@@ -53,6 +54,7 @@ for (const [name, viewport] of [['phone', phone], ['tablet', tablet]]) {
   test(`login form renders and signs in on a ${name}`, { timeout: 60000 }, async () => {
     const page = await openPage(browser, app.url, viewport);
     assert.equal((await page.locator('.wu-form.wu-top ion-title').innerText()).trim(), 'Login');
+    await settled(page);
     const box = await control(page, 'BLogin').boundingBox();
     assert.ok(box.width > viewport.width / 2, 'a top-aligned button spans the form');
     await control(page, 'mPassword').locator('input').fill('bad');
@@ -177,6 +179,7 @@ test('buttons stand at their places in a scroll box, with badges and fonts', { t
   await login(page);
   await tap(page, 'BHall');
   await page.waitForSelector('.wu-form.wu-top [data-name="HallScr1"]');
+  await settled(page);
   const box = await control(page, 'HallScr1').boundingBox();
   const t3 = await control(page, 'Table3').boundingBox();
   assert.deepEqual([Math.round(t3.x - box.x), Math.round(t3.y - box.y), Math.round(t3.width)], [220, 110, 80]);

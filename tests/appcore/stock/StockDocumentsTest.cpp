@@ -8,6 +8,7 @@
 
 #include "BillTestSupport.h"
 #include "appcore/DataSetHelpers.h"
+#include "appcore/UserErrors.h"
 
 namespace {
 
@@ -229,6 +230,59 @@ TEST_P(StockDocuments, EveryLineChangeStoresTheDocumentsSaleTotal) {
   EXPECT_EQ(database->Int("select count(*) from " + std::string(GetParam().lineTable) +
                           " where idkey = " + std::to_string(first)),
             0);
+}
+
+// What the database cannot compute exactly (a price of 3 places times a
+// quantity of 6 overflows beyond 9.2 billion) or store is refused before the
+// line is written; the total stays what it was.
+TEST_P(StockDocuments, FiguresBeyondTheDatabaseAreRefusedBeforeAnythingIsWritten) {
+  const int document = PostNewHeader();
+  PostLine(2003, "65", "2");
+  const struct {
+    const char* price;
+    const char* quantity;
+    const char* refusal;
+  } cases[] = {
+      {"65", "99999999999999", "linevaluetoolarge"},      // beyond the quantity's column
+      {"65", "99999999999", "lineamounttoolarge"},        // the line's amount
+      {"65", "4820000000042", "lineamounttoolarge"},      // a barcode scanned into the quantity
+      {"9223372", "1000", "documenttotaltoolarge"},       // the line fits, with the others it does not
+  };
+  for (const auto& c : cases) {
+    try {
+      PostLine(2003, c.price, c.quantity);
+      ADD_FAILURE() << c.quantity << " x " << c.price << " written";
+    } catch (const FieldRefusal& e) {
+      EXPECT_EQ(e.TextKey(), c.refusal) << c.quantity << " x " << c.price;
+      Single().Cancel();
+    }
+    EXPECT_EQ(database->Int("select count(*) from " + std::string(GetParam().lineTable) + " where " +
+                            GetParam().documentKey + " = " + std::to_string(document)),
+              1);
+    EXPECT_EQ(StoredTotal(document), rtl::Decimal(130));
+  }
+  PostLine(2003, "9000000", "900");  // up to the limit
+  EXPECT_EQ(StoredTotal(document), rtl::Decimal::FromString("8100000130"));
+}
+
+// A line written by another program with figures whose amount the database
+// cannot compute is still listed (its amounts empty) and can be deleted.
+TEST_P(StockDocuments, ALineBeyondTheDatabaseIsListedAndCanBeDeleted) {
+  const int document = PostNewHeader();
+  PostLine(2003, "65", "2");
+  const int bad = PostLine(2004, "19.5", "1");
+  database->Exec("update " + std::string(GetParam().lineTable) + " set " + GetParam().quantity +
+                 " = 99999999999 where idkey = " + std::to_string(bad));
+  OpenLines(document);
+  ASSERT_EQ(Lines().RecordCount(), 2);
+  ASSERT_TRUE(Lines().Locate("IDKEY", db::Variant{std::int64_t{bad}}));
+  EXPECT_TRUE(Lines().FieldByName("SALEAMOUNT").IsNull());
+  Single().ParamByName("IDKey").SetAsInteger(bad);
+  ASSERT_TRUE(ReopenDataSetList({&Single()}));
+  Single().Delete();
+  EXPECT_EQ(StoredTotal(document), rtl::Decimal(130));
+  OpenLines(document);
+  EXPECT_EQ(Lines().RecordCount(), 1);
 }
 
 }  // namespace
