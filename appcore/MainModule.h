@@ -7,7 +7,8 @@
 // The class is large by nature; its implementation is split by area:
 //   MainModule.cpp            session start and end, settings, client facts
 //   MainModuleComponents.cpp  connections, transactions, container, wiring
-//   MainModuleLogin.cpp       sign-in, rights, cash shift, bill lock
+//   MainModuleLogin.cpp       sign-in, rights, cash shift
+//   MainModuleLock.cpp        bill lock
 //   MainModuleRestaurant.cpp  halls, tables, seats, menu, open bills, cards
 //   MainModuleBills.cpp       bill header and lines, their events and totals
 //   MainModuleDisplay.cpp     calculated display fields
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/BillLock.h"
 #include "appcore/POSSetting.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSetsContainer.h"
@@ -56,7 +58,7 @@ class TUniMainModule : public webui::MainModule {
   void SetDisplayFormats(const std::vector<db::DataSet*>& dataSets);
   void SetStringList(std::vector<std::string>& list, db::DataSet& dataSet, const std::string& fieldName);
 
-  // ---- sign-in, rights, cash shift, bill lock (MainModuleLogin.cpp)
+  // ---- sign-in, rights, cash shift (MainModuleLogin.cpp), bill lock (MainModuleLock.cpp)
   static constexpr int BillOfTableSeat = -3;  // the open bill of a table and seat
   static constexpr int CurrentBillKey = -1;   // the bill that Doctitle holds now
   bool LoginCheck(const std::string& APassword, std::string& AMess);
@@ -87,39 +89,32 @@ class TUniMainModule : public webui::MainModule {
   // table and seat in the current shift, or with BillOfTableSeat at whatever
   // bill is open there.
   void FilterBill(db::DataSet& bills, int key, int table, int seat);
-  // The bill lock bracket. While the order screen has a bill open the
-  // session holds the lock of its INVOICE03 row (LockRecord): taken when the
-  // bill opens, given up before each of the session's own write
+  // The bill lock (BillLock): taken when the order screen's bill opens,
+  // released when it closes, given up around each of the session's own write
   // transactions (TrWrite, DocTr: its own writes would conflict with the
-  // lock) and taken again when that transaction ends. In the gap another
-  // session may take the bill; it then keeps it: the session whose retake
-  // fails has lost the bill for good (BillTakenOver): it never takes the lock
-  // again behind the new holder's back, every further write of the bill is
-  // refused, and the waiter is told through OnBillTakenOver. Opening a bill
-  // again starts afresh.
+  // lock) and taken again when that transaction ends. A bill another session
+  // took in such a gap stays with it: every further write of it is refused
+  // and the waiter is told through OnBillTakenOver.
   //
-  // BillLockRelease gives the lock up for a write of the session's own and
-  // takes it again when the scope ends, however it ends, so a failed
-  // statement never leaves the bill unlocked while the waiter still works on
-  // it. Releases nest: the lock is taken again when the outermost one ends.
+  // BillLockRelease gives the lock up for a write of the session's own that
+  // is not a transaction of the bracket (printing) and takes it again when
+  // the scope ends, however it ends.
   class BillLockRelease {
    public:
     explicit BillLockRelease(TUniMainModule& module);
     ~BillLockRelease();
     BillLockRelease(const BillLockRelease&) = delete;
     BillLockRelease& operator=(const BillLockRelease&) = delete;
-    // The connection is closing: there is nothing to take again.
-    void Abandon() { retake_ = false; }
 
    private:
     TUniMainModule& module_;
-    bool retake_ = true;
   };
+  const BillLock& TheBillLock() const { return billLock_; }
   // Another session took the open bill in a gap of the lock bracket.
-  bool BillTakenOver() const { return billTakenOver_; }
-  // Runs after the event in which the session lost its open bill (not while
-  // a bill is being opened: the opening fails instead); the order screen
-  // installs it to tell the waiter and leave the bill.
+  bool BillTakenOver() const { return billLock_.Lost(); }
+  // Runs after the event in which the session lost its open bill, unless the
+  // bill was opened again or left meanwhile; the order screen installs it to
+  // tell the waiter and leave the bill.
   std::function<void()> OnBillTakenOver;
   // Tells the user why a write failed (the log keeps the detail), unless the
   // bill was taken over: OnBillTakenOver tells the waiter that already.
@@ -329,15 +324,13 @@ class TUniMainModule : public webui::MainModule {
   std::vector<KeptDataSet> keptDataSets_;  // what waits for a server that did not answer yet
   std::vector<db::DataSet*> openAtActionStart_;
 
-  // Bill lock (MainModuleLogin.cpp).
-  void ReleaseBillLock();
-  bool BillLockingOn();
+  // Bill lock (MainModuleLock.cpp).
+  void ReadBillLockOption();
   void NoteBillTakenOver();
-  // An error that a write met because the bill was taken over.
-  bool IsTakeOverError(const std::exception& e) const;
-  bool billTakenOver_ = false;
-  bool openingBill_ = false;
-  bool takeOverTold_ = false;  // OnBillTakenOver is on its way to the waiter
+  void TakeLockBeforeEdit();
+  void ClaimEmptySeat();
+  // A write error that met a bill lost to another session.
+  bool IsLostBillError(const std::exception& e) const;
 
   // The open bill (MainModuleBills.cpp).
   void ComputeBillLine();
@@ -348,15 +341,8 @@ class TUniMainModule : public webui::MainModule {
   bool HasOpenBill();
   int RunApplyDiscount();
   void StoreDiscountAndTotal();
-  void TakeLockBeforeEdit();
-  // While a failed opening is undone, nothing may take the lock again.
-  bool billLockSuspended_ = false;
-  // Releases of the bill lock in force; the lock waits for the last to end.
-  int billLockReleases_ = 0;
-  // The release of each bracketed write transaction while it runs.
-  std::optional<BillLockRelease> trWriteRelease_, docTrRelease_;
-  std::optional<BillLockRelease>& ReleaseOf(const db::Transaction& tr);
   db::Query BillTotalSQL;  // the bill's total, in DocTr
+  BillLock billLock_{LockDocument, LockTransaction};
 
   // Stock documents, receipts, item search (MainModuleStock.cpp).
   void SetupInventoryStatements();

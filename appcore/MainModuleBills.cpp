@@ -491,40 +491,6 @@ void TUniMainModule::SetupBillStatements() {
   }
 }
 
-TUniMainModule::BillLockRelease::BillLockRelease(TUniMainModule& module) : module_(module) {
-  if (module_.billLockReleases_++ == 0) module_.LockRecord(CurrentBillKey, true);
-}
-
-TUniMainModule::BillLockRelease::~BillLockRelease() {
-  if (--module_.billLockReleases_ > 0 || !retake_) return;
-  try {
-    module_.LockRecord(CurrentBillKey, false);
-  } catch (const std::exception& e) {
-    WriteLog(std::string("Bill lock ") + e.what());
-  }
-}
-
-std::optional<TUniMainModule::BillLockRelease>& TUniMainModule::ReleaseOf(const db::Transaction& tr) {
-  return &tr == &DocTr ? docTrRelease_ : trWriteRelease_;
-}
-
-// Every write transaction of the session runs inside a release of the bill
-// lock; it ends with the transaction, also when the start itself failed.
-void TUniMainModule::DocTrBeforeStart(db::Transaction& Sender) {
-  if (billTakenOver_ && HasOpenBill())
-    throw UserError("billtakenover", "Write refused: the bill " + Doctitle.FieldByName("IDKEY").AsString() +
-                                         " is held by another session");
-  ReleaseOf(Sender).emplace(*this);
-}
-
-void TUniMainModule::DocTrAfterEnd(db::Transaction& EndingTR, db::EndAction, bool Force) {
-  std::optional<BillLockRelease>& release = ReleaseOf(EndingTR);
-  if (!release) return;
-  // A transaction ended by the closing connection has nothing to lock again.
-  if (Force || !webdatabase.Connected()) release->Abandon();
-  release.reset();
-}
-
 void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::DataSetEvent Event) {
   using E = db::DataSetEvent;
   const bool opening = Event == E::BeforeOpen;
@@ -557,14 +523,13 @@ void TUniMainModule::DataSetsContainer1DataSetEvent(db::DataSet& DataSet, db::Da
     if (refreshing) SetDisplayFormats({&Doctitle});
     if (Event == E::BeforePost) SetBillHeaderDefaults();
     if (Event == E::AfterOpen) OpenTableBill();
-    if (opening) {
+    if (opening)
       if (db::Param* lang = Doctitle.FindParam("idlang")) lang->SetAsInteger(POSSetting->CurrentLang);  // 0 stays 0
-      billTakenOver_ = takeOverTold_ = false;  // a bill opened afresh
-    }
     if (Event == E::OnNewRecord) SetNewBillDefaults();
     if (Event == E::AfterOpen && hasBill()) LockRecord(CurrentBillKey, false);
     if (Event == E::BeforeClose && hasBill()) LockRecord(CurrentBillKey, true);
-    if ((changed || Event == E::AfterCancel) && !billLockSuspended_ && !billTakenOver_) StoreDiscountAndTotal();
+    // A bill lost to another session gets nothing stored by this one.
+    if ((changed || Event == E::AfterCancel) && !billLock_.Lost()) StoreDiscountAndTotal();
   }
   StockDataSetEvent(DataSet, Event);
 }
@@ -667,13 +632,12 @@ void TUniMainModule::FilterBill(db::DataSet& bills, int key, int table, int seat
 bool TUniMainModule::OpenBill(int key, int table, int seat) {
   Doctitle.Close();
   FilterBill(Doctitle, key, table, seat);
-  // The unique open-seat index or the bill lock refuses a session that lost
-  // the race for an empty table; a failed open is in the log already.
-  openingBill_ = true;
+  // The claim of an empty seat or the bill lock refuses a session that lost
+  // the race for a table; a failed open is in the log already.
   const bool opened = ReopenDataSetList({&Doctitle, &DocInside});
-  openingBill_ = false;
-  if (opened && !billTakenOver_) return true;
+  if (opened && (!HasOpenBill() || billLock_.Owned())) return true;
   if (opened) WriteLog("Bill " + Doctitle.FieldByName("IDKEY").AsString() + " is held by another session");
+  billLock_.Release();
   CloseDataSetList({&DocInside, &Doctitle});
   return false;
 }
@@ -687,48 +651,41 @@ void TUniMainModule::OpenTableBill() {
     if (h.IsEmpty() || h.FieldByName("IDKEY").IsNull()) {
       h.Append();
       h.FieldByName("IDCURRENCY").SetAsString("UAH");
-    } else {
-      TakeLockBeforeEdit();
-      h.Edit();
-      if (h.FieldByName("IDDATE").IsNull() || h.FieldByName("IDDATE").AsDate() != rtl::DateTime::Now().DateOnly())
-        h.FieldByName("IDDATE").SetValue(Today());
-      db::Field& amount = h.FieldByName("SALEAMOUNT");
-      if (amount.IsNull() || amount.AsDecimal().IsZero()) {
-        amount.SetAsInteger(0);
-        h.FieldByName("IDPARAM").SetAsInteger(bill::Cash);
-        h.FieldByName("INVOICEDISCOUNT").SetAsInteger(0);
-        h.FieldByName("IDDISCOUNTCARD").Clear();
-        const bool signedIn = xf_UserName.Active() && !xf_UserName.IsEmpty();
-        h.FieldByName("USERNAME").SetValue(signedIn ? xf_UserName.FieldByName("TEXT").Value() : db::Variant{});
+      {
+        db::TransactionScope claim(DocTr);
+        ClaimEmptySeat();
+        claim.HandOver();  // the new bill's post stores the claim with the bill
       }
+      h.Post();
+      return;
+    }
+    TakeLockBeforeEdit();
+    h.Edit();
+    if (h.FieldByName("IDDATE").IsNull() || h.FieldByName("IDDATE").AsDate() != rtl::DateTime::Now().DateOnly())
+      h.FieldByName("IDDATE").SetValue(Today());
+    db::Field& amount = h.FieldByName("SALEAMOUNT");
+    if (amount.IsNull() || amount.AsDecimal().IsZero()) {
+      amount.SetAsInteger(0);
+      h.FieldByName("IDPARAM").SetAsInteger(bill::Cash);
+      h.FieldByName("INVOICEDISCOUNT").SetAsInteger(0);
+      h.FieldByName("IDDISCOUNTCARD").Clear();
+      const bool signedIn = xf_UserName.Active() && !xf_UserName.IsEmpty();
+      h.FieldByName("USERNAME").SetValue(signedIn ? xf_UserName.FieldByName("TEXT").Value() : db::Variant{});
     }
     h.Post();
   } catch (...) {
     // Another session created or holds the bill meanwhile. The bill is not
     // opened: undo the half-made row without writing to the other session's
     // bill or taking its lock, and let the caller report the failure.
-    billLockSuspended_ = true;
     try {
-      if (h.State() == db::DataSetState::Insert || h.State() == db::DataSetState::Edit) {
-        h.Cancel();
-      }
+      if (h.State() == db::DataSetState::Insert || h.State() == db::DataSetState::Edit) h.Cancel();
       h.Close();
     } catch (const std::exception& e) {
       WriteLog(e.what());
     }
-    billLockSuspended_ = false;
-    ReleaseBillLock();
+    billLock_.Release();
     throw;
   }
-}
-
-// The bill opened for its table and seat is first locked, so that a session
-// that comes second is refused before it writes to a bill it cannot hold.
-void TUniMainModule::TakeLockBeforeEdit() {
-  if (!Company.Active()) Company.Open();
-  if (!BillLockingOn()) return;
-  LockDocument.ParamByName("IDKey").SetValue(Doctitle.FieldByName("IDKEY").Value());
-  LockDocument.ExecQuery();  // a lock conflict reaches the caller
 }
 
 bool TUniMainModule::HasOpenBill() {
@@ -785,19 +742,27 @@ void TUniMainModule::StoreDiscountAndTotal() {
 
 void TUniMainModule::CancelBillLine(const std::string& reason) {
   const db::Variant key = DocInside.FieldByName("IDKEY").Value();
-  db::TransactionScope unit(DocTr);
-  try {
-    db::Query cancel(&webdatabase, &DocTr);
-    cancel.SetSQL("update DEALERSHIP03 set isgo = 2, XF_REASON = :reason where idkey = :idkey");
-    cancel.ParamByName("reason").SetAsString(reason);
-    cancel.ParamByName("idkey").SetValue(key);
-    cancel.ExecQuery();
-  } catch (const std::exception& e) {
-    WriteLog(std::string("Cancel line ") + e.what());
+  {
+    db::TransactionScope unit(DocTr);
+    try {
+      db::Query cancel(&webdatabase, &DocTr);
+      cancel.SetSQL("update DEALERSHIP03 set isgo = 2, XF_REASON = :reason where idkey = :idkey");
+      cancel.ParamByName("reason").SetAsString(reason);
+      cancel.ParamByName("idkey").SetValue(key);
+      cancel.ExecQuery();
+    } catch (const std::exception& e) {
+      WriteLog(std::string("Cancel line ") + e.what());
+    }
+    // The delete's own events store the discounts and the total and commit
+    // the reason with them.
+    unit.HandOver();
   }
-  // The delete's own events store the discounts and the total and commit.
-  DocInside.Delete();
-  unit.Commit();
+  try {
+    DocInside.Delete();
+  } catch (...) {
+    if (DocTr.Active()) DocTr.Rollback();  // the reason is not stored without the cancellation
+    throw;
+  }
 }
 
 void TUniMainModule::UpdateDiscount() {

@@ -33,7 +33,7 @@ void TUniMainModule::WatchConnection() {
   OnBeforeEvent = [this](webui::MainModule&) { return MendConnection(); };
   // A write refused because the bill was taken over: OnBillTakenOver tells the waiter.
   OnHandlerError = [this](webui::MainModule&, const std::exception& e) {
-    return IsTakeOverError(e) || ConnectionError(e);
+    return IsLostBillError(e) || ConnectionError(e);
   };
 }
 
@@ -82,16 +82,12 @@ bool TUniMainModule::ConnectionError(const std::exception& e) {
 bool TUniMainModule::Reconnect() {
   WriteLog("Database connection lost\t" + webdatabase.DatabaseName());
   std::vector<KeptDataSet> kept = KeepOpenDataSets();
-  billLockSuspended_ = true;  // the lock goes with the connection; it is taken when the bill opens again
   try {
     webdatabase.Close();
   } catch (const std::exception& e) {
     WriteLog(e.what());
   }
-  billLockSuspended_ = false;
-  trWriteRelease_.reset();
-  docTrRelease_.reset();
-  billLockReleases_ = 0;
+  billLock_.Forget();  // the lock went with the connection; it is taken when the bill opens again
   if (!IsConnected()) {
     connectionLost_ = true;
     keptDataSets_ = std::move(kept);  // still to be opened once the server answers

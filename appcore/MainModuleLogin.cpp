@@ -144,6 +144,7 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
       AMess = GetLangText("NOTACTIVETED");
       return false;
     }
+    ReadBillLockOption();
     return true;
   }
   AMess = GetLangText("PASSWORDISINCORRECT");
@@ -218,104 +219,6 @@ int TUniMainModule::PrepareTables() {
   xf_tables.ParamByName("idcashjornal")
       .SetValue(xc_cashjornal.Active() ? xc_cashjornal.FieldByName("idkey").Value() : db::Variant{});
   return 0;
-}
-
-void TUniMainModule::ReleaseBillLock() {
-  if (!LockTransaction.Active()) return;
-  try {
-    LockTransaction.Rollback();
-  } catch (const std::exception& e) {
-    WriteLog(std::string("LockTransaction ") + e.what());
-  }
-}
-
-// The company option OP16 switches locking on; an empty value counts as on.
-// Throws when the company row cannot be read.
-bool TUniMainModule::BillLockingOn() {
-  db::Field& option = Company.FieldByName("OP16");
-  return option.IsNull() || option.AsInteger() != 0;
-}
-
-bool TUniMainModule::LockRecord(int id, bool unlock) {
-  if (unlock) {
-    ReleaseBillLock();
-    return false;
-  }
-  // A write of the session's own is running: the release that made room for
-  // it takes the lock again when it ends.
-  if (billLockReleases_ > 0) return false;
-  db::Variant bill;
-  if (billLockSuspended_) {
-    ReleaseBillLock();
-    return false;
-  }
-  if (id != CurrentBillKey)
-    bill = db::Variant{std::int64_t{id}};
-  else if (Doctitle.Active() && !Doctitle.IsEmpty())
-    bill = Doctitle.FieldByName("IDKey").Value();
-  if (db::IsNull(bill)) {
-    ReleaseBillLock();
-    return false;
-  }
-  // A bill that another session took in a gap stays with it.
-  if (billTakenOver_) return false;
-  try {
-    if (BillLockingOn()) {
-      LockDocument.ParamByName("IDKey").SetValue(bill);
-      LockDocument.ExecQuery();
-    }
-  } catch (const std::exception& e) {
-    WriteLog(std::string("Bill lock not taken ") + e.what());
-    ReleaseBillLock();
-    const auto* data = dynamic_cast<const db::Error*>(&e);
-    if (data && db::IsLockConflict(*data)) NoteBillTakenOver();
-  }
-  return false;
-}
-
-void TUniMainModule::NoteBillTakenOver() {
-  if (billTakenOver_) return;
-  billTakenOver_ = true;
-  WriteLog("Bill " + (HasOpenBill() ? Doctitle.FieldByName("IDKEY").AsString() : std::string()) +
-           " taken over by another session");
-  if (openingBill_ || !OnBillTakenOver) return;  // an opening reports its own failure
-  webui::Session* session = webui::Session::Current();
-  if (!session) return;
-  // After the event that lost the bill: the handler that wrote still runs.
-  takeOverTold_ = session->Post([] {
-    TUniMainModule* module = UniMainModule();
-    if (module && module->OnBillTakenOver) module->OnBillTakenOver();
-  });
-}
-
-bool TUniMainModule::IsTakeOverError(const std::exception& e) const {
-  if (!billTakenOver_ || !takeOverTold_) return false;
-  const std::string_view key = ErrorTextKey(e);
-  return key == "billtakenover" || key == "lockconflict";
-}
-
-void TUniMainModule::TellWriteError(const std::exception& e) {
-  if (!IsTakeOverError(e)) TellUser(UserErrorText(e));
-}
-
-bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {
-  bool result = true;
-  if (!Company.Active()) Company.Open();
-  FilterBill(FindLockBill, Value1, Value2, Value3);
-
-  if (ReopenDataSetList({&FindLockBill}) && FindLockBill.Active() && !FindLockBill.IsEmpty() &&
-      !FindLockBill.FieldByName("IDKey").IsNull()) {
-    try {
-      LockDocument.ParamByName("IDKey").SetValue(FindLockBill.FieldByName("IDKey").Value());
-      if (BillLockingOn()) LockDocument.ExecQuery();
-    } catch (const std::exception& e) {
-      WriteLog(e.what());
-      result = false;
-    }
-  }
-  FindLockBill.Close();
-  ReleaseBillLock();  // a trial keeps no lock, and ends the session's own
-  return result;
 }
 
 bool TUniMainModule::LoginDataCheck(const std::string& AUserName, const std::string& APassword, std::string& AMess) {

@@ -53,15 +53,17 @@ TmdlSale* mdlSale() { return webui::GetFormInstance<TmdlSale>(); }
 namespace {
 
 // Another session took the bill in a gap of its lock: the waiter leaves it,
-// with any dialog open over it, and is told, as a refused opening tells.
+// with any dialog open over it, and is told, as a refused opening tells,
+// whatever screen he is on by then.
 void LeaveTakenOverBill() {
   webui::Session* session = webui::Session::Current();
   if (!session) return;
   const std::vector<webui::Form*> stack = session->Stack();
   const auto sale = std::find_if(stack.begin(), stack.end(), [](webui::Form* f) { return dynamic_cast<TmdlSale*>(f); });
-  if (sale == stack.end()) return;
-  for (auto above = stack.rbegin(); *above != *sale; ++above) (*above)->Close();
-  (*sale)->Close();
+  if (sale != stack.end()) {
+    for (auto above = stack.rbegin(); *above != *sale; ++above) (*above)->Close();
+    (*sale)->Close();
+  }
   TUniMainModule& module = *UniMainModule();
   for (db::DataSet* ds : {&module.DocInside, &module.Doctitle})
     if (Editing(*ds)) ds->Cancel();

@@ -168,9 +168,11 @@ void TmdlSale::CancelBill() {
 
 void TmdlSale::CancelBillAnswer(webui::Control*, int AResult) {
   if (AResult != webui::mrYes) return;
-  SaveBill(1);
-  UniMainModule()->ServiceBillPrn(TUniMainModule::sbpCancelledBill, -1);
   HideBillMenu();
+  // The kitchen hears of a cancel only when the bill is cancelled; a failed
+  // one leaves the waiter on the bill as it was, with the error told.
+  if (!SaveBill(1)) return;
+  UniMainModule()->ServiceBillPrn(TUniMainModule::sbpCancelledBill, -1);
   Close();
 }
 

@@ -819,6 +819,13 @@ bool DataSet::Modified() const {
   return (m.state == DataSetState::Edit || m.state == DataSetState::Insert) && m.modified;
 }
 
+void DataSet::EndUnit(TransactionScope& unit) const {
+  if (impl_->autoCommit)
+    unit.Commit();
+  else
+    unit.HandOver();
+}
+
 void DataSet::Post() {
   Impl& m = *impl_;
   m.CheckActive();
@@ -829,13 +836,16 @@ void DataSet::Post() {
       throw Error("Field \"" + m.fields[i]->FieldName() + "\" must have a value");
   const bool inserting = m.state == DataSetState::Insert;
   const std::string text = m.PostText(inserting);
-  // With auto-commit the post is a unit of work of its own: a statement
-  // that fails rolls it back instead of leaving the transaction open.
-  std::optional<TransactionScope> unit;
-  if (m.autoCommit && !text.empty()) unit.emplace(m.UpdateTr());
-  m.WritePosted(text);
+  // The post is a unit of work: a statement that fails rolls back what the
+  // post began instead of leaving the transaction open. Without auto-commit
+  // the write is handed over to the AfterPost handler, which stores what
+  // follows from it and commits them together.
+  if (!text.empty()) {
+    TransactionScope unit(m.UpdateTr());
+    m.WritePosted(text);
+    EndUnit(unit);
+  }
   m.KeepPosted(inserting);
-  if (unit) unit->Commit();
   m.Notify(&DataSource::NotifyDataChanged);
   m.Fire(DataSetEvent::AfterPost);
 }
@@ -919,16 +929,16 @@ void DataSet::Delete() {
   const std::string text = m.Expanded(SqlKind::Delete);
   if (text.empty()) throw Error("Data set " + m.name + " has no delete statement");
   Transaction& tr = m.UpdateTr();
-  std::optional<TransactionScope> unit;
-  if (m.autoCommit) unit.emplace(tr);
-  tr.EnsureStarted();
-  const std::vector<Variant> values = m.RowValues(*m.CurrentRow());
-  Statement& s = m.Prepared(text, tr);
-  s.Execute(tr.Handle(), m.Values(s, [&](const std::string& n) { return m.Resolve(n, values, values); }), nullptr);
+  {
+    TransactionScope unit(tr);  // as for a post
+    const std::vector<Variant> values = m.RowValues(*m.CurrentRow());
+    Statement& s = m.Prepared(text, tr);
+    s.Execute(tr.Handle(), m.Values(s, [&](const std::string& n) { return m.Resolve(n, values, values); }), nullptr);
+    EndUnit(unit);
+  }
   m.view.erase(m.view.begin() + static_cast<long>(m.cur));
   if (m.cur >= m.view.size() && m.cur > 0) --m.cur;
   m.eof = m.view.empty();
-  if (unit) unit->Commit();
   m.Notify(&DataSource::NotifyDataChanged);
   m.Fire(DataSetEvent::AfterDelete);
 }

@@ -209,6 +209,8 @@ class DataSet : private DatabaseClient, private TransactionClient, private Field
   void DatabaseClosing() override;
   void DatabaseGone() override;
   void TransactionGone(Transaction&) override;
+  // Ends the unit of a write: committed with auto-commit, else handed over.
+  void EndUnit(TransactionScope& unit) const;
   Variant FieldValue(int index) const override;
   void SetFieldValue(int index, const Variant& v) override;
   void StoreFieldValue(int index, const Variant& v);

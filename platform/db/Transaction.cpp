@@ -113,10 +113,15 @@ void Transaction::End(EndAction action, bool force) {
   if (failure) std::rethrow_exception(failure);
 }
 
-TransactionScope::TransactionScope(Transaction& tr) : tr_(tr) { tr_.EnsureStarted(); }
+TransactionScope::TransactionScope(Transaction& tr) : tr_(tr) {
+  owns_ = !tr_.Active() || tr_.scopes_ == 0;
+  tr_.EnsureStarted();
+  ++tr_.scopes_;
+}
 
 TransactionScope::~TransactionScope() {
-  if (done_ || !tr_.Active()) return;
+  --tr_.scopes_;
+  if (!owns_ || done_ || !tr_.Active()) return;
   try {
     tr_.Rollback();
   } catch (...) {
@@ -125,7 +130,7 @@ TransactionScope::~TransactionScope() {
 }
 
 void TransactionScope::Commit() {
-  if (tr_.Active()) tr_.Commit();
+  if (owns_ && tr_.Active()) tr_.Commit();
   done_ = true;
 }
 

@@ -83,13 +83,18 @@ class Transaction : private DatabaseClient {
   };
   std::unique_ptr<Firebird::ITransaction, Release> handle_;
   std::vector<TransactionClient*> clients_;
+  int scopes_ = 0;  // TransactionScope objects open on this transaction
+  friend class TransactionScope;
 };
 
-// One unit of work in a transaction: started (when not active) as the scope
-// begins, committed by Commit() when the work succeeded, and rolled back when
-// the scope is left without that, as when an exception passes. Every piece of
-// work that writes ends its transaction this way, so a failed statement never
-// leaves a transaction active behind it.
+// One unit of work in a transaction. A scope owns the work when it starts
+// the transaction, or when it finds work that was left open for it (a write
+// handed over by HandOver, with no other scope around it); a scope opened
+// inside another one joins it and leaves the ending to the outer one. The
+// owner commits by Commit() when the work succeeded and rolls back when it is
+// left without that, as when an exception passes. So an inner unit never
+// commits or undoes the work of the unit around it, and a failed statement
+// never leaves a transaction active behind it.
 class TransactionScope {
  public:
   explicit TransactionScope(Transaction& tr);
@@ -97,13 +102,18 @@ class TransactionScope {
   TransactionScope(const TransactionScope&) = delete;
   TransactionScope& operator=(const TransactionScope&) = delete;
 
-  // Commits what the transaction holds (nothing when an auto-commit
-  // statement ended it already). A failed commit throws, and the scope's
-  // end rolls the transaction back.
+  // The owner commits what the transaction holds (nothing when an auto-commit
+  // statement ended it already); a joined scope does nothing. A failed commit
+  // throws, and the scope's end rolls the transaction back.
   void Commit();
+  // Leaves the work open for the next scope, which owns it (a write whose
+  // consequences are stored and committed with it by an event handler).
+  void HandOver() { done_ = true; }
+  bool Owns() const { return owns_; }
 
  private:
   Transaction& tr_;
+  bool owns_ = false;
   bool done_ = false;
 };
 

@@ -50,6 +50,7 @@ TEST_F(BillsTest, OpeningATableSeatWithoutBillCreatesExactlyOne) {
   EXPECT_EQ(h.FieldByName("IDPARENT").AsInteger(), BillKey());
   EXPECT_EQ(h.FieldByName("IDDATE").AsDate(), rtl::DateTime::Now().DateOnly());
   EXPECT_TRUE(h.FieldByName("IDNO").AsString().size() > 0);  // numbered by the database
+  EXPECT_TRUE(m().LockTransaction.Active()) << "the bill tests run with the lock on";
 
   const int key = BillKey();
   OpenTableSeat(m(), 102, 3);  // again: the same bill

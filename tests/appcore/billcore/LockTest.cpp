@@ -13,6 +13,19 @@ namespace {
 
 using namespace billtest;
 
+// A signed-in session on the demo terminal, with its own connection.
+std::unique_ptr<TUniMainModule> SignedIn(const DemoDatabase& d, const std::string& password) {
+  auto m = NewModule(d.File());
+  SignInAndCheckShift(*m, password);
+  return m;
+}
+
+// What the tables screen does before it opens a table's bill.
+bool TryOpen(TUniMainModule& m, int table, int seat) {
+  return m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat) &&
+         m.OpenBill(TUniMainModule::BillOfTableSeat, table, seat);
+}
+
 class LockTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { database = new DemoDatabase; }
@@ -20,16 +33,7 @@ class LockTest : public testing::Test {
     delete database;
     database = nullptr;
   }
-  std::unique_ptr<TUniMainModule> Session(const std::string& password) {
-    auto m = NewModule(database->File());
-    SignInAndCheckShift(*m, password);
-    return m;
-  }
-  // What the tables screen does before it opens a table's bill.
-  static bool TryOpen(TUniMainModule& m, int table, int seat) {
-    return m.CheckLockBill(TUniMainModule::BillOfTableSeat, table, seat) &&
-           m.OpenBill(TUniMainModule::BillOfTableSeat, table, seat);
-  }
+  std::unique_ptr<TUniMainModule> Session(const std::string& password) { return SignedIn(*database, password); }
   static DemoDatabase* database;
 };
 DemoDatabase* LockTest::database = nullptr;
@@ -50,6 +54,70 @@ TEST_F(LockTest, SecondSessionIsRefusedWhileTheFirstHoldsTheBill) {
   EXPECT_TRUE(second->CheckLockBill(bill, 103, 2));
   EXPECT_TRUE(TryOpen(*second, 103, 2));
   EXPECT_EQ(second->Doctitle.FieldByName("IDKEY").AsInteger(), bill);
+}
+
+// The lock object's states, step by step against a real second session.
+TEST_F(LockTest, LockStatesFollowTakeWritesReleaseAndATakeOver) {
+  using S = BillLock::State;
+  auto first = Session("2222"), second = Session("5555");
+  InsertBill(*database, {.key = 970001, .table = 108, .seat = 1});
+  const db::Variant bill{std::int64_t{970001}};
+  BillLock lock(first->LockDocument, first->LockTransaction);
+  const int a = 0, b = 0;  // two writers, known by their addresses
+  const auto expect = [&](S state, bool dbLock, const char* step) {
+    EXPECT_EQ(lock.Current(), state) << step << ": " << BillLock::Name(lock.Current());
+    EXPECT_EQ(first->LockTransaction.Active(), dbLock) << step;
+  };
+  expect(S::None, false, "at first");
+  lock.WriteStarts(&a);
+  EXPECT_FALSE(lock.WriteEnded(&a, false));
+  expect(S::None, false, "a write without a bill takes nothing");
+  EXPECT_EQ(lock.Take(bill), BillLock::Outcome::Held);
+  expect(S::Held, true, "taken");
+  EXPECT_FALSE(second->CheckLockBill(970001, 108, 1));
+  lock.WriteStarts(&a);
+  lock.WriteStarts(&b);
+  lock.WriteStarts(&a);  // the same writer counts once
+  expect(S::ReleasedForWrite, false, "two writes run");
+  EXPECT_FALSE(lock.WriteEnded(&a, false));
+  expect(S::ReleasedForWrite, false, "one write still runs");
+  EXPECT_FALSE(lock.WriteEnded(&b, false));
+  expect(S::Held, true, "the last write ended");
+  lock.WriteStarts(&a);
+  EXPECT_TRUE(TryOpen(*second, 108, 1)) << "the gap lets another session in";
+  EXPECT_TRUE(lock.WriteEnded(&a, false));
+  expect(S::Lost, false, "the retake met the new holder");
+  EXPECT_EQ(lock.Take(bill), BillLock::Outcome::Refused);
+  second->Doctitle.Close();
+  EXPECT_EQ(lock.Take(bill), BillLock::Outcome::Refused);
+  expect(S::Lost, false, "a lost bill is not taken back behind the new holder's back");
+  lock.Release();
+  expect(S::None, false, "released");
+  EXPECT_EQ(lock.Take(bill), BillLock::Outcome::Held);
+  lock.WriteStarts(&a);
+  EXPECT_FALSE(lock.WriteEnded(&a, true));
+  expect(S::None, false, "the connection closed during a write");
+  lock.SetEnabled(false);
+  EXPECT_EQ(lock.Take(bill), BillLock::Outcome::Held);
+  expect(S::Held, false, "locking off: held without asking the database");
+}
+
+// The waiter leaves the order screen; whatever the session writes afterwards
+// (the shift check of the main menu's buttons, a stock document) does not
+// lock the bill again, and another waiter opens it.
+TEST_F(LockTest, ABillLeftIsNotLockedAgainByTheSessionsLaterWrites) {
+  auto first = Session("2222"), second = Session("5555");
+  ASSERT_TRUE(TryOpen(*first, 108, 3));
+  const int bill = first->Doctitle.FieldByName("IDKEY").AsInteger();
+  first->LockRecord(bill, true);  // leaving: the header stays open
+  ASSERT_TRUE(first->Doctitle.Active());
+  ASSERT_EQ(db::ToInt64(first->CheckCashJornal("IDCLOSE")), 0);
+  {
+    db::TransactionScope unit(first->DocTr);
+    unit.Commit();
+  }
+  EXPECT_FALSE(first->LockTransaction.Active());
+  EXPECT_TRUE(TryOpen(*second, 108, 3));
 }
 
 TEST_F(LockTest, OwnWritesSucceedWhileTheSessionHoldsItsBill) {
@@ -176,7 +244,19 @@ TEST_F(LockTest, ASessionWithoutABillHoldsBackNoGarbageCollection) {
   EXPECT_GT(db::ToInt64(oldestActive), db::ToInt64(reading));
 }
 
-TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
+// The race for an empty seat is decided by the program itself: the same with
+// the demo schema's unique index of open seats and without it (a business
+// database of a real installation need not have it).
+class SeatRaceTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!GetParam()) database.Exec("drop index UX_INVOICE03_OPEN_SEAT");
+  }
+  std::unique_ptr<TUniMainModule> Session(const std::string& password) { return SignedIn(database, password); }
+  DemoDatabase database;
+};
+
+TEST_P(SeatRaceTest, FiftySessionsRaceForOneSeatAndOneWins) {
   constexpr int kSessions = 50;
   std::vector<std::unique_ptr<TUniMainModule>> modules;
   for (int i = 0; i < kSessions; ++i) modules.push_back(Session(i % 2 ? "2222" : "5555"));
@@ -197,8 +277,8 @@ TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
     EXPECT_EQ(opened[i] != 0, modules[i]->LockTransaction.Active()) << "session " << i;
   }
   EXPECT_EQ(holders, 1);
-  EXPECT_EQ(database->Int("select count(*) from invoice03 where idcashjornal = 2 and idsave = 0"
-                          " and xf_table = 105 and xf_chair = 4"),
+  EXPECT_EQ(database.Int("select count(*) from invoice03 where idcashjornal = 2 and idsave = 0"
+                         " and xf_table = 105 and xf_chair = 4"),
             1);
   auto second = Session("2222");
   EXPECT_FALSE(second->CheckLockBill(TUniMainModule::BillOfTableSeat, 105, 4)) << "a second waiter is refused";
@@ -206,5 +286,7 @@ TEST_F(LockTest, FiftySessionsRaceForOneSeatAndOneWins) {
   auto late = Session("2222");
   EXPECT_TRUE(TryOpen(*late, 105, 4));
 }
+INSTANTIATE_TEST_SUITE_P(UniqueOpenSeatIndex, SeatRaceTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "Dropped"; });
 
 }  // namespace

@@ -52,6 +52,58 @@ TEST_F(TransactionTest, ScopeLeftWithoutCommitRollsBack) {
   EXPECT_EQ(Count(), 1);
 }
 
+// A unit inside another joins it: neither its commit nor its failure ends
+// the outer unit's work, which the outer unit alone commits or rolls back.
+TEST_F(TransactionTest, InnerScopeNeitherCommitsNorUndoesTheOuterOnesWork) {
+  for (const bool outerFails : {false, true}) {
+    const std::int64_t before = Count();
+    try {
+      db::TransactionScope outer(write);
+      Insert(100 + 4 * outerFails);
+      {
+        db::TransactionScope inner(write);
+        EXPECT_FALSE(inner.Owns());
+        Insert(101 + 4 * outerFails);
+        inner.Commit();
+      }
+      EXPECT_TRUE(write.Active()) << "the inner unit committed the outer one";
+      EXPECT_EQ(Count(), before);
+      try {
+        db::TransactionScope inner(write);
+        Insert(102 + 4 * outerFails);
+        throw std::runtime_error("inner work failed");
+      } catch (const std::runtime_error&) {}
+      EXPECT_TRUE(write.Active()) << "the inner unit rolled the outer one back";
+      if (outerFails) throw std::runtime_error("outer work failed");
+      outer.Commit();
+    } catch (const std::runtime_error&) {}
+    EXPECT_FALSE(write.Active());
+    EXPECT_EQ(Count(), before + (outerFails ? 0 : 3)) << outerFails;
+  }
+}
+
+// Work handed over is owned by the next unit, which commits or undoes it all.
+TEST_F(TransactionTest, HandedOverWorkIsEndedByTheUnitThatTakesItOver) {
+  for (const bool fails : {false, true}) {
+    const std::int64_t before = Count();
+    {
+      db::TransactionScope first(write);
+      Insert(200 + 2 * fails);
+      first.HandOver();
+    }
+    EXPECT_TRUE(write.Active());
+    try {
+      db::TransactionScope second(write);
+      EXPECT_TRUE(second.Owns());
+      Insert(201 + 2 * fails);
+      if (fails) throw std::runtime_error("work failed");
+      second.Commit();
+    } catch (const std::runtime_error&) {}
+    EXPECT_FALSE(write.Active());
+    EXPECT_EQ(Count(), before + (fails ? 0 : 2)) << fails;
+  }
+}
+
 TEST_F(TransactionTest, FailingAutoCommitStatementEndsItsTransaction) {
   db::Query q(&database, &write);
   q.SetAutoCommit(true);
@@ -64,13 +116,19 @@ TEST_F(TransactionTest, FailingAutoCommitStatementEndsItsTransaction) {
   EXPECT_EQ(Count(), 2);
 }
 
-TEST_F(TransactionTest, FailingAutoCommitPostEndsItsTransactionAndKeepsTheRecordForCorrection) {
+// A post or delete that fails rolls back the transaction it began, with or
+// without auto-commit (without it, a successful write stays open for the
+// handler that commits it with what follows from it).
+class FailingWriteTest : public TransactionTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FailingWriteTest, EndsTheTransactionItBeganAndKeepsTheRecordForCorrection) {
+  const bool autoCommit = GetParam();
   db::DataSet ds;
   ds.SetName("T");
   ds.SetDatabase(&database);
   ds.SetTransaction(&read);
   ds.SetUpdateTransaction(&write);
-  ds.SetAutoCommit(true);
+  ds.SetAutoCommit(autoCommit);
   ds.SetSelectSQL("select * from T order by ID");
   ds.SetInsertSQL("insert into T (ID, NAME) values (:ID, :NAME)");
   ds.SetDeleteSQL("delete from T where ID = :OLD_ID and NAME = 'boom' || (1 / 0)");
@@ -82,12 +140,14 @@ TEST_F(TransactionTest, FailingAutoCommitPostEndsItsTransactionAndKeepsTheRecord
   EXPECT_EQ(ds.State(), db::DataSetState::Insert);
   ds.FieldByName("ID").SetAsInteger(2);
   ds.Post();
-  EXPECT_FALSE(write.Active());
+  EXPECT_EQ(write.Active(), !autoCommit);
+  if (write.Active()) write.Commit();
 
   EXPECT_THROW(ds.Delete(), db::Error);
   EXPECT_FALSE(write.Active());
   EXPECT_EQ(Count(), 2);
 }
+INSTANTIATE_TEST_SUITE_P(AutoCommit, FailingWriteTest, testing::Bool());
 
 // What OnBeforeStart opens (the bill lock's release) is closed by OnAfterEnd
 // however the transaction ends, also when it never started or its rollback

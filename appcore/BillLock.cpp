@@ -1,0 +1,100 @@
+#include "appcore/BillLock.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/db/Error.h"
+#include "platform/rtl/Log.h"
+
+using rtl::WriteLog;
+
+BillLock::BillLock(db::Query& statement, db::Transaction& transaction)
+    : statement_(statement), transaction_(transaction) {}
+
+const char* BillLock::Name(State s) {
+  switch (s) {
+    case State::None:
+      return "none";
+    case State::Held:
+      return "held";
+    case State::ReleasedForWrite:
+      return "released for a write";
+    case State::Lost:
+      return "lost";
+  }
+  return "?";
+}
+
+BillLock::Outcome BillLock::Lock(const db::Variant& bill) {
+  if (!enabled_) return Outcome::Held;
+  try {
+    statement_.ParamByName("IDKey").SetValue(bill);
+    statement_.ExecQuery();
+    return Outcome::Held;
+  } catch (const std::exception& e) {
+    WriteLog(std::string("Bill lock not taken ") + e.what());
+    Unlock();
+    const auto* data = dynamic_cast<const db::Error*>(&e);
+    return data && db::IsLockConflict(*data) ? Outcome::Refused : Outcome::Failed;
+  }
+}
+
+void BillLock::Unlock() {
+  if (!transaction_.Active()) return;
+  try {
+    transaction_.Rollback();
+  } catch (const std::exception& e) {
+    WriteLog(std::string("LockTransaction ") + e.what());
+  }
+}
+
+BillLock::Outcome BillLock::Take(const db::Variant& bill) {
+  // A bill lost to another session is not taken back behind its back: it is
+  // released first (its header closes) and then opened again.
+  if (state_ == State::Lost && bill == bill_) return Outcome::Refused;
+  Unlock();
+  bill_ = bill;
+  const Outcome outcome = Lock(bill);
+  state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
+  return outcome;
+}
+
+void BillLock::Release() {
+  Unlock();
+  state_ = State::None;
+  bill_ = {};
+}
+
+bool BillLock::IsFree(const db::Variant& bill) {
+  Release();
+  const bool free = Lock(bill) != Outcome::Refused;
+  Unlock();
+  return free;
+}
+
+void BillLock::WriteStarts(const void* writer) {
+  if (std::find(writers_.begin(), writers_.end(), writer) != writers_.end()) return;
+  writers_.push_back(writer);
+  if (state_ != State::Held) return;
+  Unlock();
+  state_ = State::ReleasedForWrite;
+}
+
+bool BillLock::WriteEnded(const void* writer, bool connectionClosed) {
+  const auto found = std::find(writers_.begin(), writers_.end(), writer);
+  if (found == writers_.end()) return false;
+  writers_.erase(found);
+  if (!writers_.empty() || state_ != State::ReleasedForWrite) return false;
+  if (connectionClosed) {
+    state_ = State::None;
+    return false;
+  }
+  const Outcome outcome = Lock(bill_);
+  state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
+  return state_ == State::Lost;
+}
+
+void BillLock::Forget() {
+  writers_.clear();
+  Release();
+}
