@@ -46,6 +46,7 @@ const Case kTexts[] = {
     {kUkr, "Pay1", "До сплати"},
     {kEng, "toomanysessions",
      "Too many sessions from this address. Close the tabs you do not need or try again later."},
+    {kHun, "signinpaused", "Túl sok hibás jelszó. Várjon néhány másodpercet, és próbálja újra."},
     {kHun, "Pay1", "До сплати"},
     {kEng, "Pay1", "До сплати"},
     {kUkr, "CANCELITEM", "Скасувати рядок в чеку "},
@@ -99,13 +100,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 }
 
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
-  EXPECT_EQ(DistinctKeys(kUkr).size(), 118u);
-  EXPECT_EQ(DistinctKeys(kHun).size(), 110u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 131u);
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 120u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 112u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 133u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
-  EXPECT_EQ(all.size(), 150u);
+  EXPECT_EQ(all.size(), 152u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection) {
