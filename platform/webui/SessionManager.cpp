@@ -85,7 +85,7 @@ bool SessionManager::RoomOnServer() {
       oldest = s.get();
     }
   }
-  if (sessions_.size() >= limits_.maxSessions + limits_.maxSessions / 10) return false;
+  if (sessions_.size() >= limits_.maxSessions + std::max<std::size_t>(1, limits_.maxSessions / 10)) return false;
   if (sessions_.size() - ending < limits_.maxSessions) return true;
   if (!oldest) return false;
   oldest->RequestEnd(EndReason::Reclaimed);
