@@ -148,9 +148,9 @@ void TUniMainModule::SetupLoginStatements() {
 bool TUniMainModule::SignInRefused(std::string& AMess) {
   const std::string address = RemoteAddress();
   if (address.empty()) return false;  // no browser: no one to guess from
+  // Not logged: a guesser's refusals would fill the log (the lock is).
   const auto refusal = ServerSignInThrottle().Refused(address);
   if (!refusal) return false;
-  WriteLog("sign-in refused from " + address + ": too many wrong passwords");
   AMess = RefusalText(*refusal);
   return true;
 }
@@ -162,6 +162,9 @@ void TUniMainModule::NoteWrongPassword() {
   const auto pause = throttle.Failed(address);
   WriteLog("sign-in failed from " + address + " (" + std::to_string(throttle.Failures(address)) +
            " wrong passwords from this address)");
+  if (const auto locked = throttle.LockLeft(address); locked > SignInThrottle::Duration::zero())
+    WriteLog("sign-in from " + address + " locked for " +
+             std::to_string(std::chrono::ceil<std::chrono::minutes>(locked).count()) + " min");
   PauseOnSessionThread(pause);
 }
 

@@ -53,9 +53,21 @@ bool SignInThrottle::ServerFlooded(Clock::time_point now) {
 std::optional<SignInThrottle::Refusal> SignInThrottle::Refused(const std::string& address) {
   std::lock_guard lock(mutex_);
   const auto now = now_();
-  const Record& record = RecordOf(address, now);
-  if (now >= record.nextTry) return std::nullopt;
-  return Refusal{record.nextTry - now, record.locked};
+  Record& record = RecordOf(address, now);
+  if (now < record.nextTry) return Refusal{record.nextTry - now, record.locked};
+  // Past the free mistakes one password at a time: the address's other
+  // pages wait while this one is checked, or all of them would be checked
+  // the moment a pause ends.
+  if (record.failures >= rules_.freeFailures) {
+    record.nextTry = now + std::max(rules_.firstPause, PauseAfter(record.failures + 1));
+    record.locked = false;
+  }
+  return std::nullopt;
+}
+
+SignInThrottle::Duration SignInThrottle::PauseAfter(int failures) const {
+  if (failures <= rules_.freeFailures) return Duration::zero();
+  return rules_.firstPause * (1 << std::min(failures - rules_.freeFailures - 1, 20));
 }
 
 SignInThrottle::Duration SignInThrottle::Failed(const std::string& address) {
@@ -68,20 +80,25 @@ SignInThrottle::Duration SignInThrottle::Failed(const std::string& address) {
   record.lastFailure = now;
   const int lockAfter = ServerFlooded(now) ? std::min(rules_.lockAfter, rules_.lockAfterUnderFlood) : rules_.lockAfter;
   record.locked = record.failures >= lockAfter;
-  Duration pause{};
   if (record.locked) {
     record.nextTry = now + rules_.lockFor;
-  } else if (record.failures > rules_.freeFailures) {
-    const int doublings = std::min(record.failures - rules_.freeFailures - 1, 20);
-    pause = rules_.firstPause * (1 << doublings);
-    record.nextTry = now + pause;
+    return Duration::zero();
   }
+  const Duration pause = PauseAfter(record.failures);
+  record.nextTry = now + pause;
   return pause;
 }
 
 int SignInThrottle::Failures(const std::string& address) {
   std::lock_guard lock(mutex_);
   return RecordOf(address, now_()).failures;
+}
+
+SignInThrottle::Duration SignInThrottle::LockLeft(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  const auto now = now_();
+  const Record& record = RecordOf(address, now);
+  return record.locked && now < record.nextTry ? record.nextTry - now : Duration::zero();
 }
 
 SignInThrottle& ServerSignInThrottle() {

@@ -50,13 +50,17 @@ class SignInThrottle {
     Duration left;  // until it may try again
     bool locked;    // refused for minutes (not only a pause)
   };
-  // Nothing when a password from the address may be checked now.
+  // Nothing when a password from the address may be checked now. Once the
+  // address is past its free mistakes, that holds its other pages back
+  // until this password's answer (see Failed) or a pause has passed.
   std::optional<Refusal> Refused(const std::string& address);
   // A wrong password from the address: how long its answer is held back.
   // Until then (or until the lock ends) the address is refused.
   Duration Failed(const std::string& address);
   // Wrong passwords the address has given and not yet lived down.
   int Failures(const std::string& address);
+  // How long the address stays locked; zero when it is not.
+  Duration LockLeft(const std::string& address);
 
   // IPv6 devices choose their own addresses within their network's /64: one
   // device, one key.
@@ -68,6 +72,8 @@ class SignInThrottle {
     Clock::time_point lastFailure, nextTry;
     bool locked = false;
   };
+  // The pause that the given number of wrong passwords brings.
+  Duration PauseAfter(int failures) const;
   Record& RecordOf(const std::string& address, Clock::time_point now);
   bool ServerFlooded(Clock::time_point now);
   void ForgetOld(Clock::time_point now);

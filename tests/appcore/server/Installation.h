@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -59,11 +59,11 @@ inline int Connect(int port) {
 // An installation folder with a copy of the program, its settings and log.
 class Installation {
  public:
-  Installation()
+  explicit Installation(const std::string& program = QX_TABLET)
       : dir_(fs::temp_directory_path() /
              ("qx-start-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++))) {
     fs::create_directories(dir_);
-    fs::copy_file(QX_TABLET, dir_ / "qx_tablet");
+    fs::copy_file(program, dir_ / "qx_tablet");
   }
   ~Installation() {
     Stop();
@@ -80,8 +80,9 @@ class Installation {
     posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "stdout.txt").c_str(), O_WRONLY | O_CREAT, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ), 0);
+    const int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error("cannot start " + program);
   }
   // True once the port accepts connections (within 15 s), false when the
   // program ended first.

@@ -3,6 +3,8 @@
 
 #include <sys/socket.h>
 
+#include <gtest/gtest.h>
+
 #include "Installation.h"
 #include "tests/platform/webui/TestClient.h"
 

@@ -9,63 +9,20 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Installation.h"
-#include "tests/platform/webui/TestClient.h"
+#include "SignInPage.h"
 
 namespace {
 
 using servertest::FreePort;
 using servertest::Installation;
-using webuitest::JoinQuery;
-using webuitest::TabId;
-using webuitest::WsClient;
+using servertest::SignInPage;
 
 constexpr const char* kWrongPassword = "Пароль не вірний";
 constexpr const char* kLockedUkrainian = "Забагато невірних паролів з цього пристрою. Спробуйте знову через 15 хв.";
 constexpr const char* kLockedEnglish = "Too many wrong passwords from this device. Try again in 15 min.";
-
-// The id of the control named `name` in a batch ("" when it is not there).
-std::string IdOf(const nlohmann::json& batch, const std::string& name) {
-  const std::string text = batch.dump();
-  const auto at = text.find("\"name\":\"" + name + "\"");
-  if (at == std::string::npos) return {};
-  const auto id = text.rfind("\"id\":\"c", at);
-  return text.substr(id + 6, text.find('"', id + 6) - id - 6);
-}
-
-// A browser tab on the sign-in screen, from one address.
-class SignInPage {
- public:
-  SignInPage(int port, const std::string& from, int tab, const std::string& cookie = {})
-      : ws_(port, JoinQuery(TabId(tab)), from, cookie) {
-    auto form = ws_.WaitFor([](const nlohmann::json& m) { return !IdOf(m, "mPassword").empty(); });
-    if (form) field_ = IdOf(*form, "mPassword");
-  }
-  bool Ready() const { return !field_.empty(); }
-
-  // Types the password and presses Enter: the text of the message box that
-  // answers (which is then closed), or "signed in".
-  std::string Try(const std::string& password) {
-    ws_.Send(nlohmann::json{{"t", "ev"}, {"id", field_}, {"ev", "change"}, {"value", password}});
-    ws_.Send(nlohmann::json{{"t", "ev"}, {"id", field_}, {"ev", "keyup"}, {"key", 13}, {"value", password}});
-    auto answer = ws_.WaitFor([](const nlohmann::json& m) {
-      const std::string text = m.dump();
-      return text.find("\"op\":\"msg\"") != std::string::npos || text.find("\"MainmForm\"") != std::string::npos;
-    });
-    if (!answer) return "no answer";
-    for (const auto& op : (*answer)["ops"]) {
-      if (op.value("op", "") != "msg") continue;
-      ws_.Send(nlohmann::json{{"t", "msg"}, {"id", op["id"]}, {"result", 1}, {"value", ""}});
-      ws_.WaitFor([](const nlohmann::json& m) { return m.dump().find("\"msgclose\"") != std::string::npos; });
-      return op.value("text", "");
-    }
-    return "signed in";
-  }
-
- private:
-  WsClient ws_;
-  std::string field_;
-};
 
 class SignInLimitTest : public ::testing::Test {
  protected:
@@ -132,7 +89,7 @@ TEST_F(SignInLimitTest, AGuesserFromOneAddressIsLockedAfterTenWrongPasswords) {
 
   const std::string log = installation->Log();
   EXPECT_EQ(Count(log, "sign-in failed from " + guesser), 10);
-  EXPECT_GE(Count(log, "sign-in refused from " + guesser), 2);
+  EXPECT_EQ(Count(log, "sign-in from " + guesser + " locked for 15 min"), 1);
   EXPECT_EQ(log.find("guess-"), std::string::npos) << "no typed text in the log";
 }
 

@@ -1,6 +1,8 @@
 // The rules for wrong passwords, on a clock the test moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,11 @@ TEST_F(SignInThrottleTest, PausesGrowThenTheAddressIsLocked) {
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     ASSERT_FALSE(throttle_.Refused("10.0.0.9")) << "wrong password " << i + 1;
     EXPECT_EQ(throttle_.Failed("10.0.0.9"), steps[i].pause) << "wrong password " << i + 1;
+    if (steps[i].pause == 0s && !steps[i].locked) continue;  // the next try is checked at once
     const auto refusal = throttle_.Refused("10.0.0.9");
-    const bool refused = steps[i].pause > 0s || steps[i].locked;
-    ASSERT_EQ(refusal.has_value(), refused) << "wrong password " << i + 1;
-    if (!refused) continue;
+    ASSERT_TRUE(refusal) << "wrong password " << i + 1;
     EXPECT_EQ(refusal->locked, steps[i].locked);
+    EXPECT_EQ(throttle_.LockLeft("10.0.0.9"), steps[i].locked ? Clock::duration(15min) : Clock::duration::zero());
     EXPECT_EQ(refusal->left, steps[i].locked ? Clock::duration(15min) : steps[i].pause);
     now_ += refusal->left - 1ms;
     EXPECT_TRUE(throttle_.Refused("10.0.0.9"));
@@ -60,6 +62,17 @@ TEST_F(SignInThrottleTest, PausesGrowThenTheAddressIsLocked) {
   EXPECT_EQ(throttle_.Failed("10.0.0.9"), Clock::duration::zero());
   ASSERT_TRUE(throttle_.Refused("10.0.0.9"));
   EXPECT_EQ(throttle_.Refused("10.0.0.9")->left, Clock::duration(15min)) << "locked again at once";
+}
+
+// Past its free mistakes an address has one password checked at a time:
+// its other pages are refused until the answer, even when the pause is over.
+TEST_F(SignInThrottleTest, PagesOfOneAddressPastItsFreeMistakesWaitForEachOther) {
+  for (int i = 0; i < 3; ++i) throttle_.Failed("10.0.0.9");
+  EXPECT_FALSE(throttle_.Refused("10.0.0.9")) << "the first page";
+  for (int page = 0; page < 7; ++page) EXPECT_TRUE(throttle_.Refused("10.0.0.9")) << "page " << page;
+  now_ += throttle_.Failed("10.0.0.9");
+  EXPECT_FALSE(throttle_.Refused("10.0.0.9"));
+  EXPECT_TRUE(throttle_.Refused("10.0.0.9"));
 }
 
 TEST_F(SignInThrottleTest, AnAddressStartsAfreshAnHourAfterItsLastWrongPassword) {
@@ -115,17 +128,17 @@ TEST_F(SignInThrottleTest, AllFourDigitPasswordsTakeDaysFromOneAddressAndHoursFr
   const auto flood = now_;
   std::vector<std::string> addresses;
   for (int i = 0; i < 50; ++i) addresses.push_back("10.2.0." + std::to_string(i));
+  std::vector<Clock::time_point> ready(addresses.size(), now_);
   for (int tried = 0; tried < 10000;) {
-    // The address whose turn comes first tries.
-    auto next = Clock::time_point::max();
-    const std::string* first = nullptr;
-    for (const auto& a : addresses) {
-      const auto refusal = throttle_.Refused(a);
-      const auto at = refusal ? now_ + refusal->left : now_;
-      if (at < next) next = at, first = &a;
+    // The address whose turn comes first tries; a refusal tells it when to
+    // come back, a wrong password holds its answer for the pause.
+    const auto first = std::min_element(ready.begin(), ready.end()) - ready.begin();
+    now_ = ready[first];
+    if (auto refusal = throttle_.Refused(addresses[first])) {
+      ready[first] = now_ + refusal->left;
+      continue;
     }
-    now_ = next;
-    throttle_.Failed(*first);  // the answer's pause holds only that page
+    ready[first] = now_ + throttle_.Failed(addresses[first]);
     ++tried;
   }
   EXPECT_GT(now_ - flood, 8h) << "fifty addresses";
