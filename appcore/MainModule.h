@@ -287,6 +287,11 @@ class TUniMainModule : public webui::MainModule {
   void TellUser(const std::string& text);
 
  private:
+  // Sign-in guard (MainModuleLogin.cpp): a password from an address that
+  // gave too many wrong ones is not checked (the refusal goes to AMess); a
+  // wrong one is logged with the address and its answer held back.
+  bool SignInRefused(std::string& AMess);
+  void NoteWrongPassword();
   // Wiring of the components (MainModuleComponents.cpp).
   void CreateComponents();
   void WireTransactions();

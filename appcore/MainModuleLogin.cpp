@@ -1,11 +1,15 @@
 // Sign-in, rights, the cash-shift check and the bill lock.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <thread>
 
 #include "appcore/DataSetHelpers.h"
 #include "appcore/LangText.h"
 #include "appcore/MainModule.h"
+#include "appcore/SignInThrottle.h"
 #include "appcore/UserErrors.h"
 #include "platform/db/Error.h"
 #include "platform/rtl/FormatSettings.h"
@@ -75,6 +79,27 @@ bool ListHoldsKey(const std::string& list, const std::string& key) {
   return false;
 }
 
+// The refusal of a password that is not checked, in the session's language:
+// the minutes of a lock, or a short pause.
+std::string RefusalText(const SignInThrottle::Refusal& refusal) {
+  if (!refusal.locked) return GetLangText("signinpaused");
+  const auto minutes = std::chrono::ceil<std::chrono::minutes>(refusal.left).count();
+  std::string text = GetLangText("signinlocked");
+  if (auto at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, std::to_string(minutes));
+  return text;
+}
+
+// Holds the answer back on this session's own thread (no other session
+// waits for it); the end of the session cuts the pause short.
+void PauseOnSessionThread(SignInThrottle::Duration pause) {
+  const auto until = std::chrono::steady_clock::now() + pause;
+  const webui::Session* session = webui::Session::Current();
+  for (auto now = std::chrono::steady_clock::now(); now < until; now = std::chrono::steady_clock::now()) {
+    if (session && session->EndRequested() != webui::EndReason::None) return;
+    std::this_thread::sleep_for(std::min<SignInThrottle::Duration>(until - now, std::chrono::milliseconds(100)));
+  }
+}
+
 }  // namespace
 
 void TUniMainModule::SetupLoginStatements() {
@@ -120,7 +145,31 @@ void TUniMainModule::SetupLoginStatements() {
   LockDocument.SetSQL("update invoice03 set idkey = idkey where idkey = :IDKey");
 }
 
+bool TUniMainModule::SignInRefused(std::string& AMess) {
+  const std::string address = RemoteAddress();
+  if (address.empty()) return false;  // no browser: no one to guess from
+  // Not logged: a guesser's refusals would fill the log (the lock is).
+  const auto refusal = ServerSignInThrottle().Refused(address);
+  if (!refusal) return false;
+  AMess = RefusalText(*refusal);
+  return true;
+}
+
+void TUniMainModule::NoteWrongPassword() {
+  const std::string address = RemoteAddress();
+  if (address.empty()) return;
+  SignInThrottle& throttle = ServerSignInThrottle();
+  const auto pause = throttle.Failed(address);
+  WriteLog("sign-in failed from " + address + " (" + std::to_string(throttle.Failures(address)) +
+           " wrong passwords from this address)");
+  if (const auto locked = throttle.LockLeft(address); locked > SignInThrottle::Duration::zero())
+    WriteLog("sign-in from " + address + " locked for " +
+             std::to_string(std::chrono::ceil<std::chrono::minutes>(locked).count()) + " min");
+  PauseOnSessionThread(pause);
+}
+
 bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess) {
+  if (SignInRefused(AMess)) return false;
   if (!IsConnected()) {
     AMess = "no connection";
     return false;
@@ -130,6 +179,7 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
   // would refuse the parameter.
   if (rtl::CharCount(password) > kStoredPasswordChars) {
     xf_UserName.Close();
+    NoteWrongPassword();
     AMess = GetLangText("PASSWORDISINCORRECT");
     return false;
   }
@@ -141,12 +191,14 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
     db::Field& active = xf_UserName.FieldByName("IDACTIVE");
     if (!active.IsNull() && active.AsInteger() == -1) {
       xf_UserName.Close();  // a blocked user stays signed out
+      NoteWrongPassword();
       AMess = GetLangText("NOTACTIVETED");
       return false;
     }
     ReadBillLockOption();
     return true;
   }
+  NoteWrongPassword();
   AMess = GetLangText("PASSWORDISINCORRECT");
   return false;
 }
@@ -222,11 +274,12 @@ int TUniMainModule::PrepareTables() {
 }
 
 bool TUniMainModule::LoginDataCheck(const std::string& AUserName, const std::string& APassword, std::string& AMess) {
-  if (!IsLoginConnected()) return false;
+  if (SignInRefused(AMess) || !IsLoginConnected()) return false;
   LoginSQL.ParamByName("username").SetAsString(AUserName);
   LoginSQL.ParamByName("pass").SetAsString(APassword);
   if (!ReopenDataSetList({&LoginSQL})) return false;
   if (LoginSQL.IsEmpty()) {
+    NoteWrongPassword();
     AMess = GetLangText("PASSWORDISINCORRECT");
     return false;
   }

@@ -1,6 +1,7 @@
 #include "appcore/ServerModule.h"
 
 #include "appcore/LangText.h"
+#include "appcore/SignInThrottle.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/Log.h"
@@ -93,6 +94,15 @@ void TUniServerModule::UniGUIServerModuleCreate(webui::ServerModule&) {
   // Sessions start only when a browser joins; one address may hold this many.
   const int perAddress = ini.ReadInteger("Limits", "SessionsPerAddress", 0);
   if (perAddress > 0) Limits.sessionsPerAddress = static_cast<std::size_t>(perAddress);
+  // A page left on the sign-in screen this long starts afresh, so that it
+  // holds no place on a full server.
+  const int signInIdle = ini.ReadInteger("Limits", "SignInIdleSeconds", 0);
+  if (signInIdle > 0) Limits.signInIdleMs = signInIdle * 1000;
+  // The pause after the first wrong passwords from an address (it doubles).
+  SignInRules signIn;
+  const int pauseMs = ini.ReadInteger("Limits", "SignInPauseMs", 0);
+  if (pauseMs > 0) signIn.firstPause = std::chrono::milliseconds(pauseMs);
+  ServerSignInThrottle().SetRules(signIn);
   OnSessionLimitText = [](const webui::Cookies& cookies) {
     // The language as the session start reads it from the same cookie.
     const std::string lang = cookies.Value("_Lang");

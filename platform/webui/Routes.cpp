@@ -48,6 +48,11 @@ void Refuse(WsConnection& conn, const char* type, const std::string& text) {
   conn.Close(type);
 }
 
+void QuietRestart(WsConnection& conn) {
+  conn.Send(nlohmann::json{{"t", "batch"}, {"ops", {{{"op", "restart"}}}}}.dump());
+  conn.Close("restart");
+}
+
 std::string SessionLimitText(const ServerModule& server, const HttpRequestInfo& req) {
   if (!server.OnSessionLimitText) return "Too many sessions from this device";
   Cookies cookies;
@@ -151,6 +156,8 @@ void JoinSocket(const ServerModule& server, SessionManager& sessions, std::share
     // run of the server it was ended by the restart, else it timed out.
     if (QueryValue(req.target, "instance") != sessions.Instance())
       return Refuse(*conn, "ended", server.ServerMessages.terminateMessage);
+    // A page left on the sign-in screen lost nothing: it starts anew quietly.
+    if (sessions.WasReclaimed(id)) return QuietRestart(*conn);
     return Refuse(*conn, "invalid", server.ServerMessages.invalidSessionMessage);
   }
   if (!session) {

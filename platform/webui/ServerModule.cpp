@@ -72,6 +72,7 @@ void ServerModule::Start() {
   sessionLimits.maxSessions = Limits.maxSessions;
   sessionLimits.perAddress = Limits.sessionsPerAddress;
   sessionLimits.signInGrace = std::chrono::milliseconds(Limits.signInGraceMs);
+  sessionLimits.signInIdle = std::chrono::milliseconds(Limits.signInIdleMs);
   sessions_ = std::make_unique<SessionManager>(Classes, sessionLimits);
 
   auto runtime = std::make_shared<const RuntimeFiles>(MobileRuntime(*this));

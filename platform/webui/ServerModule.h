@@ -57,6 +57,9 @@ struct ServerLimits {
   // A session that never signed in ends this long after its browser left
   // (a reload rejoins it well within it).
   int signInGraceMs = 5000;
+  // A page left on the sign-in screen without a user action for this long
+  // quietly starts a new session: on a full server it holds no place.
+  int signInIdleMs = 180000;
   int ioThreads = 2;
 };
 

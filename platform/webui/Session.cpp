@@ -267,10 +267,11 @@ void Session::End() {
 }
 
 // Tells a connected browser why its session is gone (a restart has already
-// sent its own operation).
+// sent its own operation; a reclaimed page starts anew without a word).
 void Session::SendEnded() {
   EndReason reason = endReason_.load();
   if (reason == EndReason::Restarted) return;
+  if (reason == EndReason::Reclaimed) return Send(nlohmann::json{{"t", "batch"}, {"ops", {{{"op", "restart"}}}}}.dump());
   const std::string& text = reason == EndReason::TimedOut ? classes_.timeoutMessage : classes_.terminateMessage;
   Send(nlohmann::json{{"t", "ended"}, {"text", text}}.dump());
 }

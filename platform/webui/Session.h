@@ -46,7 +46,10 @@ struct SessionClasses {
   std::string timeoutMessage = "Invalid session or session timeout";
 };
 
-enum class EndReason { None, TimedOut, Restarted, Terminated, ServerStopped };
+// Reclaimed: a session that never signed in ended to free its place (left
+// idle on the sign-in screen, or making room on a full server); it held
+// nothing, so its page quietly starts a new one.
+enum class EndReason { None, TimedOut, Restarted, Terminated, ServerStopped, Reclaimed };
 
 // An open message box.
 struct MessageBox {
@@ -88,6 +91,7 @@ class Session {
   // Whether the session got past its login form: its main form has been
   // shown. Until then it holds nothing a user would miss.
   bool SignedIn() const { return signedIn_.load(); }
+  std::chrono::steady_clock::time_point Started() const { return started_; }
 
   // --- any thread -------------------------------------------------------
   // Starts the worker thread: main module, OnCreate, then the first form.
@@ -201,6 +205,7 @@ class Session {
   SessionClasses classes_;
   ClientInfo client_;
   const std::string browserKey_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   webui::Cookies cookies_;
   EventQueue queue_;
   std::thread thread_;

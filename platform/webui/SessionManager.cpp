@@ -19,6 +19,9 @@ namespace {
 // their peak for good.
 void ReturnFreeMemory() { malloc_trim(0); }
 
+// Reclaimed sessions remembered for a page that comes back later.
+constexpr std::size_t kReclaimedKept = 4096;
+
 }  // namespace
 
 SessionManager::SessionManager(SessionClasses classes, SessionLimits limits)
@@ -32,8 +35,9 @@ SessionManager::Created SessionManager::Create(ClientInfo client, std::string co
   std::shared_ptr<Session> session;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || sessions_.size() >= limits_.maxSessions) return {nullptr, Refusal::ServerFull};
+    if (stopping_) return {nullptr, Refusal::ServerFull};
     if (!RoomFor(client.remoteAddress)) return {nullptr, Refusal::AddressFull};
+    if (!RoomOnServer()) return {nullptr, Refusal::ServerFull};
     std::string id = NewSessionId();
     session =
         std::make_shared<Session>(id, classes_, std::move(client), std::move(cookieHeader), std::move(browserKey));
@@ -71,6 +75,37 @@ bool SessionManager::RoomFor(const std::string& address) {
   return true;
 }
 
+bool SessionManager::RoomOnServer() {
+  std::size_t ending = 0;
+  Session* oldest = nullptr;
+  for (const auto& [id, s] : sessions_) {
+    if (s->EndRequested() != EndReason::None) {
+      ++ending;
+    } else if (!s->SignedIn() && (!oldest || s->Started() < oldest->Started())) {
+      oldest = s.get();
+    }
+  }
+  if (sessions_.size() >= limits_.maxSessions + std::max<std::size_t>(1, limits_.maxSessions / 10)) return false;
+  if (sessions_.size() - ending < limits_.maxSessions) return true;
+  if (!oldest) return false;
+  oldest->RequestEnd(EndReason::Reclaimed);
+  return true;
+}
+
+void SessionManager::NoteReclaimed(const Session& s) {
+  if (s.EndRequested() != EndReason::Reclaimed) return;
+  reclaimed_.insert(s.Id());
+  reclaimedOrder_.push_back(s.Id());
+  if (reclaimedOrder_.size() <= kReclaimedKept) return;
+  reclaimed_.erase(reclaimedOrder_.front());
+  reclaimedOrder_.pop_front();
+}
+
+bool SessionManager::WasReclaimed(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  return reclaimed_.count(id) > 0;
+}
+
 std::shared_ptr<Session> SessionManager::Find(const std::string& id) const {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(id);
@@ -104,18 +139,20 @@ void SessionManager::Reap() {
   }
 }
 
-bool SessionManager::Expired(const Session& s, std::chrono::steady_clock::time_point now) const {
-  if (now - s.LastContact() > limits_.timeout) return true;
-  if (s.SignedIn()) return false;
+EndReason SessionManager::Expired(const Session& s, std::chrono::steady_clock::time_point now) const {
+  if (now - s.LastContact() > limits_.timeout) return EndReason::TimedOut;
+  if (s.SignedIn()) return EndReason::None;
   auto gone = s.DisconnectedSince();
-  return gone && now - *gone > limits_.signInGrace;
+  if ((gone && now - *gone > limits_.signInGrace) || now - s.LastContact() > limits_.signInIdle)
+    return EndReason::Reclaimed;
+  return EndReason::None;
 }
 
 // Checks the sessions a few times per time-out and grace: ends those that
 // expired and drops those that have finished.
 void SessionManager::ReapUntilStopped() {
-  auto tick = std::clamp(std::min(limits_.timeout, limits_.signInGrace) / 4, std::chrono::milliseconds(20),
-                         std::chrono::milliseconds(1000));
+  auto tick = std::clamp(std::min({limits_.timeout, limits_.signInGrace, limits_.signInIdle}) / 4,
+                         std::chrono::milliseconds(20), std::chrono::milliseconds(1000));
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     cv_.wait_for(lock, tick);
@@ -124,11 +161,12 @@ void SessionManager::ReapUntilStopped() {
     for (auto it = sessions_.begin(); it != sessions_.end();) {
       Session& s = *it->second;
       if (s.Finished()) {
+        NoteReclaimed(s);
         finished.push_back(std::move(it->second));
         it = sessions_.erase(it);
         continue;
       }
-      if (Expired(s, now)) s.RequestEnd(EndReason::TimedOut);
+      if (auto reason = Expired(s, now); reason != EndReason::None) s.RequestEnd(reason);
       ++it;
     }
     if (!finished.empty()) {

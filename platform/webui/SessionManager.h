@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,9 @@ struct SessionLimits {
   // time enough for a reload to rejoin it, too short for abandoned joins
   // to fill the server.
   std::chrono::milliseconds signInGrace{5000};
+  // A session on its sign-in screen without a user action for this long
+  // ends, its page quietly starting a new one: it holds no place for good.
+  std::chrono::milliseconds signInIdle{180000};
 };
 
 class SessionManager {
@@ -40,7 +45,9 @@ class SessionManager {
   };
   // A new started session, tied to the browser key (see BrowserKeyOf).
   // When the client's address holds its limit, one of its sessions ends to
-  // make room (see RoomFor); when none may, the new one is refused.
+  // make room (see RoomFor); on a full server the session that never signed
+  // in and started first does (see RoomOnServer); when none may, the new
+  // one is refused.
   Created Create(ClientInfo client, std::string cookieHeader, std::string browserKey = {});
   std::shared_ptr<Session> Find(const std::string& id) const;
   // The live session with this id, when the address, the browser tab and
@@ -48,6 +55,9 @@ class SessionManager {
   std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address, const std::string& tab,
                                   const std::string& browserKey) const;
   std::size_t Count() const;
+  // Whether the session with this id ended lately to free its place
+  // (EndReason::Reclaimed): its page may quietly start a new one.
+  bool WasReclaimed(const std::string& id) const;
   // Random text naming this run of the server: a browser that finds its
   // session gone under another instance knows the server was restarted.
   const std::string& Instance() const { return instance_; }
@@ -57,15 +67,24 @@ class SessionManager {
  private:
   void Reap();
   void ReapUntilStopped();
-  // Whether the session has served its time: no contact for the time-out,
-  // or never signed in and its browser gone for the grace.
-  bool Expired(const Session& s, std::chrono::steady_clock::time_point now) const;
+  // Why the session has served its time (None while it has not): no
+  // contact for the time-out; or, never signed in, its browser gone for the
+  // grace or no user action for the sign-in idle time.
+  EndReason Expired(const Session& s, std::chrono::steady_clock::time_point now) const;
   // Under mutex_: whether the address may open one more session. At its
   // limit one session without a browser gives way: one that never signed
   // in (the browser gone longest first), else a signed-in one, but only
   // while no session of the address is still on its sign-in screen; a
   // session with its browser connected never does.
   bool RoomFor(const std::string& address);
+  // Under mutex_: whether the server may hold one more session. When full,
+  // the session that never signed in and started first gives way; a
+  // signed-in one never does. Sessions on their way out still count, up to
+  // a tenth more than the limit, so a flood cannot outrun their ends.
+  bool RoomOnServer();
+  // Under mutex_: notes a finished session that was reclaimed (the last
+  // few thousand are kept).
+  void NoteReclaimed(const Session& s);
 
   SessionClasses classes_;
   SessionLimits limits_;
@@ -73,6 +92,8 @@ class SessionManager {
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;
+  std::set<std::string> reclaimed_;
+  std::deque<std::string> reclaimedOrder_;
   bool stopping_ = false;
   std::thread reaper_;
 };

@@ -14,8 +14,9 @@ const run = promisify(execFile);
 // qx_tablet on a demo database of its own (embedded Firebird lets one process
 // open a database file), with extra "POS Setting" lines and SQL statements
 // run on the database before the server starts; `files` and `env` as
-// startProgram's.
-export async function startServer(posSettings = {}, sql = [], files = {}, env = {}) {
+// startProgram's; `sections` adds other sections of the settings file
+// ({ Limits: { SignInIdleSeconds: 5 } }).
+export async function startServer(posSettings = {}, sql = [], files = {}, env = {}, sections = {}) {
   const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'qx-db-'));
   const database = path.join(folder, 'demo.fdb');
   await run(path.join(binDir, 'mkdemodb'), [database]);
@@ -29,7 +30,9 @@ export async function startServer(posSettings = {}, sql = [], files = {}, env = 
     ini: ({ port }) =>
       `[Database Setting]\nProtocol=0\nDataBase=${database}\nUserName=SYSDBA\nCodePage=UTF8\n` +
       `[POS Setting]\nPort=${port}\n` +
-      Object.entries(pos).map(([k, v]) => `${k}=${v}\n`).join(''),
+      Object.entries(pos).map(([k, v]) => `${k}=${v}\n`).join('') +
+      Object.entries(sections).map(([name, keys]) =>
+        `[${name}]\n` + Object.entries(keys).map(([k, v]) => `${k}=${v}\n`).join('')).join(''),
   });
   const stop = app.stop.bind(app);
   app.database = database;
@@ -59,8 +62,8 @@ export function browserAndServers() {
       assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
     }
   });
-  env.server = async (pos, sql) => {
-    const app = await startServer(pos, sql);
+  env.server = async (pos, sql, sections) => {
+    const app = await startServer(pos, sql, {}, {}, sections);
     env.servers.push(app);
     return app;
   };

@@ -90,6 +90,11 @@ class ConnectionTest : public ::testing::Test {
     if (!joined || !(signIn ? SignIn(ws) : Batch(ws, "LoginOk").has_value())) return {};
     return {joined->value("id", ""), joined->value("instance", "")};
   }
+  // The quiet end of a page: a batch that makes it start anew.
+  static bool IsRestart(const nlohmann::json& m) {
+    return m.value("t", "") == "batch" && m.dump().find("\"op\":\"restart\"") != std::string::npos;
+  }
+  static bool Restarted(WsClient& ws) { return ws.WaitFor(IsRestart).has_value(); }
   // Waits until the server holds `count` sessions (ended ones leave a moment later).
   bool SessionsBecome(std::size_t count) {
     for (int i = 0; i < 200 && server_.SessionCount() != count; ++i)
@@ -255,6 +260,66 @@ TEST_P(GiveWayTest, SessionsThatNeverSignedInGiveWayFirst) {
 
 INSTANTIATE_TEST_SUITE_P(SignInPage, GiveWayTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Open" : "Left"; });
+
+// A full server makes room for a newcomer: the session that never signed in
+// and started first gives way, its page quietly starting anew; a signed-in
+// session never does, so a server full of them refuses.
+TEST_F(ConnectionTest, AFullServerMakesRoomFromTheOldestSignInPage) {
+  server_.Limits.maxSessions = 3;
+  server_.ServerMessages.serverUnavailable = "Server full";
+  Start();
+  auto join = [this](int n) {
+    auto ws = std::make_unique<WsClient>(port_, JoinQuery(TabId(n)), "127.0.0." + std::to_string(n),
+                                         BrowserCookie(n));
+    return ws->SessionId().empty() ? nullptr : std::move(ws);
+  };
+  auto waiter = join(2);
+  ASSERT_TRUE(waiter && SignIn(*waiter));
+  auto first = join(3), second = join(4);
+  ASSERT_TRUE(first && second);
+
+  auto third = join(5);
+  ASSERT_TRUE(third) << "the oldest sign-in page gives way";
+  EXPECT_TRUE(Restarted(*first));
+  ASSERT_TRUE(SessionsBecome(3));
+  auto fourth = join(6);
+  ASSERT_TRUE(fourth);
+  EXPECT_TRUE(Restarted(*second));
+  ASSERT_TRUE(SessionsBecome(3));
+
+  ASSERT_TRUE(SignIn(*third) && SignIn(*fourth));
+  WsClient refused(port_, JoinQuery(TabId(7)), "127.0.0.7", BrowserCookie(7));
+  EXPECT_FALSE(refused.Joined()) << "signed-in sessions never make room";
+  ASSERT_TRUE(refused.Refused());
+  EXPECT_EQ(refused.Refused()->value("text", ""), "Server full");
+  EXPECT_EQ(server_.SessionCount(), 3u);
+}
+
+// A page on the sign-in screen without a user action for a while starts a
+// new session without a word, and so does one whose browser had gone when
+// it comes back; a signed-in session left as long lives on.
+TEST_F(ConnectionTest, ASignInPageLeftIdleStartsAfreshQuietly) {
+  server_.Limits.signInIdleMs = 300;
+  Start(600000, 100, 300);
+  auto [waiter, instance] = JoinAndLeave(TabId(1), true);
+  ASSERT_FALSE(waiter.empty());
+  WsClient page(port_, JoinQuery(TabId(2)), {}, BrowserCookie(2));
+  ASSERT_FALSE(page.SessionId().empty());
+  ASSERT_TRUE(Batch(page, "LoginOk"));
+  EXPECT_TRUE(Restarted(page));
+
+  auto [gone, sameInstance] = JoinAndLeave(TabId(3));
+  ASSERT_FALSE(gone.empty());
+  ASSERT_TRUE(SessionsBecome(1));
+  WsClient back(port_, JoinQuery(TabId(3), gone, sameInstance), {}, BrowserCookie(1));
+  EXPECT_FALSE(back.Joined());
+  ASSERT_TRUE(back.Refused());
+  EXPECT_TRUE(IsRestart(*back.Refused())) << back.Refused()->dump();
+
+  WsClient waiterBack(port_, JoinQuery(TabId(1), waiter, instance), {}, BrowserCookie(1));
+  EXPECT_EQ(waiterBack.SessionId(), waiter);
+  EXPECT_TRUE(Batch(waiterBack, "MainLabel"));
+}
 
 // Joins that close at once (a flood, or pages left on the sign-in screen)
 // end within the grace and free all they held: the server and the address
