@@ -140,6 +140,12 @@ constexpr LangEntry kUkrainian[] = {
     {"connectionrestored", "Зв'язок з базою даних було втрачено і відновлено. Перевірте останню дію."},
     {"terminalconnectionfailed", "Зв'язок з терміналом перервано. Подробиці записано в журнал"},
     {"billtakenover", "Цей рахунок відкрив інший користувач. Відкрийте стіл знову, коли він звільниться."},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "Оплата карткою на суму {amount} на терміналі {terminal} ({time}) могла пройти: її результат невідомий. "
+     "Перевірте чеки терміналу. Провести оплату ще раз?"},
+    {"cardpaidafterstop", "Термінал підтвердив оплату вже після зупинки. Оплату записано в рахунок."},
+    {"cardjournalfailed", "Оплату не розпочато: запис про неї не вдалося зберегти. Подробиці записано в журнал"},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -260,6 +266,12 @@ constexpr LangEntry kHungarian[] = {
     {"connectionrestored", "Az adatbázis-kapcsolat megszakadt, és helyreállt. Ellenőrizze az utolsó műveletet."},
     {"terminalconnectionfailed", "A kapcsolat a terminállal megszakadt. A részletek a naplóban"},
     {"billtakenover", "Ezt a számlát egy másik felhasználó nyitotta meg. Nyissa meg újra az asztalt, ha felszabadult."},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "Egy {amount} összegű kártyás fizetés a(z) {terminal}. terminálon ({time}) megtörténhetett: az eredménye "
+     "ismeretlen. Ellenőrizze a terminál bizonylatait. Újra fizet?"},
+    {"cardpaidafterstop", "A terminál a leállítás után jóváhagyta a fizetést. A fizetés rögzítve a számlán."},
+    {"cardjournalfailed", "A fizetés nem indult el: nem sikerült feljegyezni. A részletek a naplóban"},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -404,6 +416,12 @@ constexpr LangEntry kEnglish[] = {
     {"printedbills2", "Inprogress"},
     {"printedbills3", "Ready"},
     {"cardnumber", "Card number"},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "A card payment of {amount} on terminal {terminal} ({time}) may have been taken: its result is unknown. "
+     "Check the terminal's receipts. Pay again?"},
+    {"cardpaidafterstop", "The terminal approved the payment after the stop. The payment has been recorded in the bill."},
+    {"cardjournalfailed", "The payment was not started: it could not be noted. The details are in the log"},
 };
 // Only ASCII letters fold: the keys are plain ASCII and texts are never compared.
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -99,13 +99,13 @@ TEST(LangText, AnswersTheTableTextOrTheKey) {
 }
 
 TEST(LangText, SectionsHoldTheirDistinctKeys) {
-  EXPECT_EQ(DistinctKeys(kUkr).size(), 118u);
-  EXPECT_EQ(DistinctKeys(kHun).size(), 110u);
-  EXPECT_EQ(DistinctKeys(kEng).size(), 131u);
+  EXPECT_EQ(DistinctKeys(kUkr).size(), 121u);
+  EXPECT_EQ(DistinctKeys(kHun).size(), 113u);
+  EXPECT_EQ(DistinctKeys(kEng).size(), 134u);
   std::set<std::string> all = DistinctKeys(kUkr);
   all.merge(DistinctKeys(kHun));
   all.merge(DistinctKeys(kEng));
-  EXPECT_EQ(all.size(), 150u);
+  EXPECT_EQ(all.size(), 153u);
 }
 
 TEST(LangText, RussianChoiceUsesTheUkrainianSection) {
