@@ -151,6 +151,12 @@ constexpr LangEntry kUkrainian[] = {
     {"lineamounttoolarge", "Рядок не збережено: сума рядка завелика."},
     {"documenttotaltoolarge", "Рядок не збережено: сума документа стала б завеликою."},
     {"menusection", "Розділ"},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "Оплата карткою на суму {amount} на терміналі {terminal} ({time}) могла пройти: її результат невідомий. "
+     "Перевірте чеки терміналу. Провести оплату ще раз?"},
+    {"cardpaidafterstop", "Термінал підтвердив оплату вже після зупинки. Оплату записано в рахунок."},
+    {"cardjournalfailed", "Оплату не розпочато: запис про неї не вдалося зберегти. Подробиці записано в журнал"},
 };
 
 constexpr LangEntry kHungarian[] = {
@@ -289,6 +295,12 @@ constexpr LangEntry kHungarian[] = {
     {"lineamounttoolarge", "A tétel nincs mentve: a tétel összege túl nagy."},
     {"documenttotaltoolarge", "A tétel nincs mentve: a bizonylat összege túl nagy lenne."},
     {"menusection", "Kategória"},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "Egy {amount} összegű kártyás fizetés a(z) {terminal}. terminálon ({time}) megtörténhetett: az eredménye "
+     "ismeretlen. Ellenőrizze a terminál bizonylatait. Újra fizet?"},
+    {"cardpaidafterstop", "A terminál a leállítás után jóváhagyta a fizetést. A fizetés rögzítve a számlán."},
+    {"cardjournalfailed", "A fizetés nem indult el: nem sikerült feljegyezni. A részletek a naplóban"},
 };
 
 constexpr LangEntry kEnglish[] = {
@@ -463,6 +475,12 @@ constexpr LangEntry kEnglish[] = {
     {"lineamounttoolarge", "The line is not saved: the line's amount is too large."},
     {"documenttotaltoolarge", "The line is not saved: the document's total would be too large."},
     {"menusection", "Section"},
+    // The card payment screen: purchases whose end is not known.
+    {"cardpurchaseunknown",
+     "A card payment of {amount} on terminal {terminal} ({time}) may have been taken: its result is unknown. "
+     "Check the terminal's receipts. Pay again?"},
+    {"cardpaidafterstop", "The terminal approved the payment after the stop. The payment has been recorded in the bill."},
+    {"cardjournalfailed", "The payment was not started: it could not be noted. The details are in the log"},
 };
 // Only ASCII letters fold: the keys are plain ASCII and texts are never compared.
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }

@@ -245,17 +245,24 @@ std::string MaskPanInText(const std::string& text) {
   return out;
 }
 
-bool PosAnswerScanner::Feed(std::string_view chunk) {
-  if (started_ && !container_) return true;  // a bare value: only a parse can tell
-  if (ready_) return false;                  // parsed when its bracket closed
-  for (char c : chunk) {
-    if (!started_) {
-      if (static_cast<unsigned char>(c) <= 0x20) continue;
-      started_ = true;
-      container_ = c == '{' || c == '[';
-      if (!container_) return ready_ = true;
-      depth_ = 1;
-    } else if (inString_) {
+void PosAnswerStream::Add(std::string_view bytes) { bytes_.append(bytes); }
+
+void PosAnswerStream::SkipSpaceInFront() {
+  if (scanned_ > 0) return;  // inside a message
+  std::size_t start = 0;
+  while (start < bytes_.size() && static_cast<unsigned char>(bytes_[start]) <= 0x20) ++start;
+  bytes_.erase(0, start);
+}
+
+// One past the bracket that closes the message in front, once it has come.
+std::optional<std::size_t> PosAnswerStream::MessageEnd() {
+  if (scanned_ == 0) {
+    depth_ = 1;
+    scanned_ = 1;
+  }
+  for (; scanned_ < bytes_.size(); ++scanned_) {
+    const char c = bytes_[scanned_];
+    if (inString_) {
       if (escaped_) {
         escaped_ = false;
       } else if (c == '\\') {
@@ -268,10 +275,30 @@ bool PosAnswerScanner::Feed(std::string_view chunk) {
     } else if (c == '{' || c == '[') {
       ++depth_;
     } else if ((c == '}' || c == ']') && --depth_ == 0) {
-      return ready_ = true;
+      return scanned_ + 1;
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+std::optional<PosAnswerStream::Piece> PosAnswerStream::Next() {
+  SkipSpaceInFront();
+  if (bytes_.empty()) return std::nullopt;
+  Piece piece;
+  if (bytes_[0] != '{' && bytes_[0] != '[') {
+    // No message starts here: everything up to the next one that may.
+    const std::size_t next = std::min(bytes_.find_first_of("{["), bytes_.size());
+    piece = Piece{bytes_.substr(0, next), false};
+    bytes_.erase(0, next);
+    return piece;
+  }
+  const auto end = MessageEnd();
+  if (!end) return std::nullopt;
+  piece = Piece{bytes_.substr(0, *end), true};
+  bytes_.erase(0, *end);
+  scanned_ = 0;
+  inString_ = escaped_ = false;
+  return piece;
 }
 
 bool SecondsExceeded(int limit, std::chrono::steady_clock::time_point now,

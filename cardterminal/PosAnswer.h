@@ -43,21 +43,34 @@ std::string PaymentResultText(const nlohmann::json& answer);
 std::string MaskPan(const std::string& pan);
 std::string MaskPanInText(const std::string& text);
 
-// Tells, chunk by chunk, when the text gathered so far may hold a complete
-// first JSON value, so that an answer is parsed once when it is whole rather
-// than after every chunk. It follows only brackets and strings; whether the
-// value is valid JSON is left to the parse.
-class PosAnswerScanner {
+// Splits what a terminal sends into its messages. Bytes are added as they
+// arrive; complete pieces come out in order, and what follows a complete
+// piece stays for the next one, so two messages in one read are both seen
+// and a message in any number of reads is joined. It follows only brackets
+// and strings; whether a piece is valid JSON is left to the parse. Every byte
+// is looked at once, however many reads a message takes.
+class PosAnswerStream {
  public:
-  void Reset() { *this = PosAnswerScanner(); }
-  // Takes the next chunk of the answer; true when a parse is due now: once,
-  // with the chunk that closes the object or array, and after every chunk
-  // of a text that starts with anything else.
-  bool Feed(std::string_view chunk);
+  struct Piece {
+    std::string text;
+    bool message;  // an object or array whose brackets closed; else text that can start none
+  };
+  void Add(std::string_view bytes);
+  // The next complete piece; nothing while the next message is still
+  // arriving. Blanks and control characters between messages are skipped.
+  std::optional<Piece> Next();
+  // Bytes held of a message still arriving.
+  std::size_t Pending() const { return bytes_.size(); }
+  void Clear() { *this = PosAnswerStream(); }
 
  private:
-  bool started_ = false, container_ = false, inString_ = false, escaped_ = false, ready_ = false;
+  std::string bytes_;
+  std::size_t scanned_ = 0;  // bytes_ up to here are followed by the state below
+  bool inString_ = false, escaped_ = false;
   std::size_t depth_ = 0;
+
+  void SkipSpaceInFront();
+  std::optional<std::size_t> MessageEnd();
 };
 
 // The whole seconds between start and now are more than limit.

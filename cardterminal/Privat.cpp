@@ -26,7 +26,11 @@ const int kReadTimeoutMs = 10000;
 const int kDataSliceMs = 3000;
 const int kHelloLimitSeconds = 10;
 const int kPollLimitSeconds = 4;
-const int kPurchaseRestLimitSeconds = 10;
+// How long the connection is still read after a stop: a terminal that took
+// the card just before the interrupt reached it approves within moments,
+// and that approval is money taken which the bill must show.
+const int kAnswerAfterInterruptSeconds = 5;
+const int kAfterInterruptSliceMs = 250;
 const auto kPauseAfterHello = std::chrono::milliseconds(3000);
 const auto kPauseAfterFailedClose = std::chrono::milliseconds(1000);
 // Terminal answers are a few hundred bytes, a report's receipt a few
@@ -57,11 +61,31 @@ void TPrivat::Savelog(const std::string& AMess) {
 
 void TPrivat::ClearPosState() {
   WhileWork = true;
-  _PosAnswer1.clear();
-  _PosAnswer2.clear();
-  answerScan_.Reset();
+  NextPosAnswer();
+}
+
+// The current answer has been dealt with: the next one the stream already
+// holds, if any, takes its place.
+void TPrivat::NextPosAnswer() {
+  answerText_.clear();
   answerJson_.reset();
   answerTooLong_ = false;
+  while (!answerJson_) {
+    std::optional<cardterminal::PosAnswerStream::Piece> piece = received_.Next();
+    if (!piece) return;
+    if (piece->message) answerJson_ = cardterminal::ParsePosAnswer(piece->text);
+    if (answerJson_) {
+      answerText_ = std::move(piece->text);
+    } else {
+      Savelog("Can not parse 0 " + cardterminal::MaskPanInText(piece->text));
+    }
+  }
+}
+
+// A new connection starts with nothing received.
+void TPrivat::DropReceived() {
+  received_.Clear();
+  ClearPosState();
 }
 
 std::string TPrivat::GetPosParam(int anum, const std::string& name) const {
@@ -79,7 +103,7 @@ std::unique_ptr<net::TcpClient> TPrivat::CreatePosClient(int anum) {
   auto client = std::make_unique<net::TcpClient>();
   client->ConnectTimeoutMs = kConnectTimeoutMs;
   client->ReadTimeoutMs = kReadTimeoutMs;
-  client->OnDisconnected = [this] { ClearPosState(); };
+  client->OnDisconnected = [this] { DropReceived(); };
   client->Host = GetPosParam(anum, "tcpip");
   const std::string port = GetPosParam(anum, "ipport");
   client->Port = port.empty() ? 0 : std::stoi(port);
@@ -113,37 +137,30 @@ bool TPrivat::PosReconnect(net::TcpClient& client) {
 
 // --- answers -------------------------------------------------------------
 
-std::string TPrivat::GetPosAnswer() const { return _PosAnswer1 + _PosAnswer2; }
+std::string TPrivat::GetPosAnswer() const { return answerText_; }
 
-// Further chunks are appended, so an answer in any number of pieces
-// arrives whole. A chunk of blanks and control characters only (the NUL and
-// CR LF behind a message) is no answer. The answer is parsed when the
-// scanner says it may be whole, not after every chunk.
+// The chunk joins what came before; the first complete answer in all of it
+// becomes the current one, and whatever follows waits its turn.
 void TPrivat::AddPosAnswer(const std::string& chunk) {
-  if (answerTooLong_ || rtl::IsBlank(chunk)) return;
-  const std::size_t size = _PosAnswer1.size() + _PosAnswer2.size() + chunk.size();
-  if (size > kMaxAnswerBytes) {
+  if (answerTooLong_) return;
+  if (received_.Pending() + chunk.size() > kMaxAnswerBytes) {
     Savelog("Answer too long 0 more than " + std::to_string(kMaxAnswerBytes) + " bytes, dropped");
-    _PosAnswer1.clear();
-    _PosAnswer2.clear();
-    answerScan_.Reset();
+    received_.Clear();
     answerTooLong_ = true;
     return;
   }
-  if (_PosAnswer1.empty()) {
-    _PosAnswer1 = chunk;
-  } else {
-    _PosAnswer2 += chunk;
-  }
-  if (!answerJson_ && answerScan_.Feed(chunk)) answerJson_ = cardterminal::ParsePosAnswer(GetPosAnswer());
+  received_.Add(chunk);
+  if (!answerJson_) NextPosAnswer();
 }
 
 bool TPrivat::PosAnswerIsJSON() const { return answerJson_.has_value(); }
 
 json TPrivat::PosAnswerJson() const { return answerJson_.value_or(json()); }
 
+// Sending re-arms the stop flag; an answer already received stays, as it
+// may be the one the terminal sent before it read this request.
 bool TPrivat::PosSend(net::TcpClient& client, const std::string& request) {
-  ClearPosState();
+  WhileWork = true;
   Savelog(request);
   try {
     client.WriteLine(request);
@@ -160,16 +177,22 @@ bool TPrivat::PosSendService(net::TcpClient& client, const std::string& name) {
 
 bool TPrivat::PosWaitAnswer(net::TcpClient& client, int limit, bool report) {
   const auto start = std::chrono::steady_clock::now();
-  while (!PosAnswerIsJSON() && !cardterminal::SecondsExceeded(limit, std::chrono::steady_clock::now(), start)) {
-    // The rest of an answer that is too long is read and dropped until the
-    // terminal falls silent, so that it is not taken for the next answer.
-    if (client.InputBufferIsEmpty() && !client.WaitForData(kDataSliceMs) && answerTooLong_) break;
-    if (!client.InputBufferIsEmpty()) AddPosAnswer(client.ExtractInputBuffer());
-    LetEventsRun();
-  }
+  GatherAnswer(
+      client, [&] { return cardterminal::SecondsExceeded(limit, std::chrono::steady_clock::now(), start); },
+      kDataSliceMs);
   const bool complete = PosAnswerIsJSON();
   if (!complete && report) DoError("Timeout", "Нема відповіді від терміналу", true);
   return complete;
+}
+
+void TPrivat::GatherAnswer(net::TcpClient& client, const std::function<bool()>& over, int sliceMs) {
+  while (!PosAnswerIsJSON() && !over()) {
+    // The rest of an answer that is too long is read and dropped until the
+    // terminal falls silent, so that it is not taken for the next answer.
+    if (client.InputBufferIsEmpty() && !client.WaitForData(sliceMs) && answerTooLong_) break;
+    if (!client.InputBufferIsEmpty()) AddPosAnswer(client.ExtractInputBuffer());
+    LetEventsRun();
+  }
 }
 
 // --- handshake -------------------------------------------------------------
@@ -211,10 +234,14 @@ bool TPrivat::PosHandshake(net::TcpClient& client) {
 // --- purchase ------------------------------------------------------------
 
 bool TPrivat::_PosPurchas(int anum, int amarchant, double adiscount, double aamount, std::string& aValue) {
+  purchaseEnd_ = PurchaseEnd::NotSent;
   ClearPosState();
   std::unique_ptr<net::TcpClient> client = CreatePosClient(anum);
   if (!PosHandshake(*client)) return false;
   bool paid = false;
+  if (OnPurchaseRequest) OnPurchaseRequest();
+  // From here on the terminal may take the money until it says otherwise.
+  purchaseEnd_ = PurchaseEnd::Unknown;
   if (PosSend(*client, WithTrailingNul(cardterminal::BuildPurchaseRequest(aamount, adiscount, amarchant)))) {
     std::string result;
     Poll state = Poll::Running;
@@ -255,42 +282,73 @@ TPrivat::Poll TPrivat::PurchaseCycle(net::TcpClient& client, std::string& result
     ClearPosState();
     return Poll::Running;
   }
-  const std::string answer = GetPosAnswer();
-  if (answer.empty()) {
-    if (!WhileWork) {
-      PosSendService(client, "interrupt");
-      return Poll::Failed;
-    }
-    PosSendService(client, "getLastStatMsgCode");
+  if (!PosAnswerIsJSON()) {
+    if (!WhileWork) return PosInterrupt(client, result);
+    // Part of an answer has come: the rest is on its way, and a request now
+    // would only cross it.
+    if (received_.Pending() == 0) PosSendService(client, "getLastStatMsgCode");
     return Poll::Running;
   }
-  Savelog("Get Answer 0 " + cardterminal::MaskPanInText(answer));
-  if (!PosAnswerIsJSON()) return PurchaseUnparsed(client, answer);
+  Savelog("Get Answer 0 " + cardterminal::MaskPanInText(answerText_));
   const json parsed = std::move(*answerJson_);
   ClearPosState();
   const std::string method = cardterminal::PosValueText(parsed, "method");
   if (SameText(method, "Purchase")) return PurchaseAnswer(parsed, result);
-  if (SameText(method, "ServiceMessage")) return ServiceAnswer(client, parsed);
+  if (SameText(method, "ServiceMessage")) {
+    const Poll state = ServiceAnswer(client, parsed);
+    return state == Poll::Running && !WhileWork ? PosInterrupt(client, result) : state;
+  }
   return Poll::Running;
 }
 
-TPrivat::Poll TPrivat::PurchaseUnparsed(net::TcpClient& client, const std::string& answer) {
-  if (!WhileWork) return Poll::Failed;
-  Savelog("Can not parse 0 " + cardterminal::MaskPanInText(_PosAnswer1));
-  if (answer.find("\"Purchase\"") != std::string::npos) {
-    PosWaitAnswer(client, kPurchaseRestLimitSeconds, false);  // the rest of the final answer
-  } else {
-    ClearPosState();
+TPrivat::Poll TPrivat::PosInterrupt(net::TcpClient& client, std::string& result) {
+  PosSendService(client, "interrupt");
+  try {
+    return ReadAfterInterrupt(client, result);
+  } catch (const net::NetError& e) {
+    // The terminal closed the connection without a final answer.
+    rtl::WriteLog(std::string("Terminal after interrupt ") + e.what());
+    return Poll::Failed;
   }
-  return Poll::Running;
+}
+
+// What the terminal says in the moments after the interrupt: its final
+// answer to the purchase, an approval included, counts; so does its word that
+// the purchase has stopped. Nothing else tells how the purchase ended.
+TPrivat::Poll TPrivat::ReadAfterInterrupt(net::TcpClient& client, std::string& result) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto over = [&] {
+    return std::chrono::steady_clock::now() - start >= std::chrono::seconds(kAnswerAfterInterruptSeconds);
+  };
+  while (!over()) {
+    GatherAnswer(client, over, kAfterInterruptSliceMs);
+    if (!PosAnswerIsJSON()) break;
+    Savelog("Get Answer 0 " + cardterminal::MaskPanInText(answerText_));
+    const json parsed = std::move(*answerJson_);
+    ClearPosState();
+    const std::string method = cardterminal::PosValueText(parsed, "method");
+    if (SameText(method, "Purchase")) {
+      const Poll state = PurchaseAnswer(parsed, result);
+      if (state == Poll::Paid) purchaseEnd_ = PurchaseEnd::PaidAfterStop;
+      return state;
+    }
+    if (SameText(method, "ServiceMessage") && cardterminal::PosParamText(parsed, "msgType") == "interrupt" &&
+        !cardterminal::PosIsError(cardterminal::PosErrorFlag(parsed),
+                                  cardterminal::PosValueText(parsed, "errorDescription"))) {
+      purchaseEnd_ = PurchaseEnd::Refused;
+    }
+  }
+  return Poll::Failed;
 }
 
 TPrivat::Poll TPrivat::PurchaseAnswer(const json& answer, std::string& result) {
   const std::string error = cardterminal::PosValueText(answer, "errorDescription");
   if (cardterminal::PosIsError(cardterminal::PosErrorFlag(answer), error)) {
+    purchaseEnd_ = PurchaseEnd::Refused;
     DoError("Purchase ", error, true);
     return Poll::Failed;
   }
+  purchaseEnd_ = PurchaseEnd::Paid;
   result = cardterminal::PaymentResultText(answer);
   // The log is no place for a card number, even one the terminal did not mask.
   json forLog = answer;
@@ -320,10 +378,6 @@ TPrivat::Poll TPrivat::ServiceAnswer(net::TcpClient& client, const json& answer)
     DoProgress(1, 9, cardterminal::PosParamText(answer, "LastStatMsgDescription"), "");
   } else {
     PosSendService(client, "getLastStatMsgCode");
-  }
-  if (!WhileWork) {
-    PosSendService(client, "interrupt");
-    return Poll::Failed;
   }
   return state;
 }

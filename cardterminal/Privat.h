@@ -37,6 +37,19 @@ class TPrivat {
   // Raised only while assigned; without handlers the client works silently.
   TError OnError;
   TProgress OnProgress;
+  // Called right before a purchase request goes to the terminal; whatever it
+  // raises keeps the request from going out.
+  std::function<void()> OnPurchaseRequest;
+
+  // How the last purchase ended, as far as the client knows.
+  enum class PurchaseEnd {
+    NotSent,        // no purchase request went out
+    Paid,           // the terminal approved it
+    PaidAfterStop,  // approved in the moments after the stop
+    Refused,        // the terminal refused it, or confirmed the stop
+    Unknown,        // no final answer: the terminal may have taken the money
+  };
+  PurchaseEnd LastPurchaseEnd() const { return purchaseEnd_; }
 
   std::string tcpip1;
   int ipport1 = 0;
@@ -61,17 +74,20 @@ class TPrivat {
  private:
   enum class Poll { Running, Paid, Failed };
 
-  std::string _PosAnswer1;
-  std::string _PosAnswer2;
   std::string PosModel;
   std::string PosVendor;
-  // The gathered answer, parsed once when it is whole.
-  cardterminal::PosAnswerScanner answerScan_;
+  // What the terminal has sent on this connection and nobody has read yet.
+  cardterminal::PosAnswerStream received_;
+  // The current answer: the first complete one of the stream, parsed.
+  std::string answerText_;
   std::optional<nlohmann::json> answerJson_;
+  PurchaseEnd purchaseEnd_ = PurchaseEnd::NotSent;
   // The answer outgrew the limit: its bytes are dropped until the next one.
   bool answerTooLong_ = false;
 
   void ClearPosState();
+  void NextPosAnswer();
+  void DropReceived();
   std::string GetPosParam(int anum, const std::string& name) const;
   std::unique_ptr<net::TcpClient> CreatePosClient(int anum);
   bool PosConnect(net::TcpClient& client);
@@ -85,12 +101,14 @@ class TPrivat {
   bool PosSend(net::TcpClient& client, const std::string& request);
   bool PosSendService(net::TcpClient& client, const std::string& name);
   bool PosWaitAnswer(net::TcpClient& client, int limit, bool report);
+  void GatherAnswer(net::TcpClient& client, const std::function<bool()>& over, int sliceMs);
   bool PosHandshake(net::TcpClient& client);
   bool PosHello(net::TcpClient& client, const std::string& request, int max, const std::string& step);
 
   void PosAbandon(net::TcpClient& client);
   Poll PurchaseCycle(net::TcpClient& client, std::string& result);
-  Poll PurchaseUnparsed(net::TcpClient& client, const std::string& answer);
+  Poll PosInterrupt(net::TcpClient& client, std::string& result);
+  Poll ReadAfterInterrupt(net::TcpClient& client, std::string& result);
   Poll PurchaseAnswer(const nlohmann::json& answer, std::string& result);
   Poll ServiceAnswer(net::TcpClient& client, const nlohmann::json& answer);
   bool PosReport(int anum, int merchant, const std::string& method, int limit, const std::string& title);

@@ -10,6 +10,7 @@
 #include "appcore/UserErrors.h"
 #include "cardterminal/Privat.h"
 #include "cardterminal/PosAnswer.h"
+#include "cardterminal/PurchaseJournal.h"
 #include "platform/db/DataSet.h"
 #include "platform/net/TcpClient.h"
 #include "platform/rtl/Decimal.h"
@@ -33,12 +34,40 @@ bool Browsing() { return Header().State() == db::DataSetState::Browse; }
 // 0 means "not paid yet"; an empty value does not.
 bool IsZero(const db::Field& field) { return !field.IsNull() && field.AsDecimal().IsZero(); }
 
-// "Провести платіж на суму 1 234.50?": two decimals with the program's own
-// separators.
-std::string ConfirmText(double amount) {
+// "1 234.50": two decimals with the program's own separators.
+std::string AmountText(double amount) {
   const rtl::FormatSettings& settings = rtl::ProcessFormatSettings();
-  return "Провести платіж на суму " +
-         rtl::FormatNumber("#,##0.00", amount, {settings.DecimalSeparator, settings.ThousandSeparator}) + "?";
+  return rtl::FormatNumber("#,##0.00", amount, {settings.DecimalSeparator, settings.ThousandSeparator});
+}
+
+std::string ConfirmText(double amount) { return "Провести платіж на суму " + AmountText(amount) + "?"; }
+
+long long BillKey() { return Header().FieldByName("IDKEY").AsInt64(); }
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  const auto at = text.find(what);
+  return at == std::string::npos ? text : text.replace(at, what.size(), with);
+}
+
+std::string UnfinishedText(const cardterminal::JournalPurchase& purchase) {
+  std::string text = GetLangText("cardpurchaseunknown");
+  text = Replaced(text, "{amount}", purchase.amount);
+  text = Replaced(text, "{terminal}", std::to_string(purchase.terminal));
+  return Replaced(text, "{time}", purchase.time);
+}
+
+// A purchase of this bill whose end nobody saw may have taken the money: the
+// waiter checks the terminal's receipts before the guest is charged again,
+// and his yes closes that purchase for good.
+bool EarlierPurchasesChecked() {
+  cardterminal::PurchaseJournal& journal = cardterminal::CardPurchaseJournal();
+  for (const cardterminal::JournalPurchase& purchase : journal.Unfinished(BillKey())) {
+    if (webui::MessageDlg(UnfinishedText(purchase), webui::MsgType::Confirmation, webui::mbYesNo) != webui::mrYes) {
+      return false;
+    }
+    journal.NoteEnd(purchase.id, "checked");
+  }
+  return true;
 }
 
 // The result text of a terminal as far as the header's field holds it: a
@@ -193,32 +222,64 @@ void TfrmPrivat::Pay(const Terminal& terminal, int merchant) {
 
   TUniMainModule& module = *UniMainModule();
   const double amount = terminal.toPay->Value();
-  if (amount > 0 && IsZero(Header().FieldByName(terminal.paidField)) &&
+  if (amount > 0 && IsZero(Header().FieldByName(terminal.paidField)) && EarlierPurchasesChecked() &&
       webui::MessageDlg(ConfirmText(amount), webui::MsgType::Confirmation, webui::mbYesNo) == webui::mrYes) {
     PosProgressEvent(0, 0, "", "");
     std::string result;
-    if (Purchase(module, terminal.number, merchant, amount, result)) {
+    std::string noted;
+    if (Purchase(module, terminal.number, merchant, amount, result, noted)) {
       if (Browsing()) Header().Edit();
       db::Field& text = Header().FieldByName(terminal.textField);
       text.SetAsString(FitField(text, result));
       Header().FieldByName(terminal.paidField).SetAsDecimal(rtl::Decimal::FromDouble(amount, 2));
       if (!Browsing()) Header().Post();
+      // Only now is the money in the bill: a failed post leaves the purchase
+      // open, and the next payment asks the waiter to check the terminal.
+      if (!noted.empty()) cardterminal::CardPurchaseJournal().NoteEnd(noted, "paid");
       UnimBitBtn5->Hide();
       HookClient(false);
+      if (module.PrivatBank->LastPurchaseEnd() == TPrivat::PurchaseEnd::PaidAfterStop) {
+        TitleMemo->InsertLine(GetLangText("cardpaidafterstop"));
+        webui::ShowMessage(GetLangText("cardpaidafterstop"));
+      }
     }
   }
   PosProgressEvent(2, 0, "", "");
 }
 
-bool TfrmPrivat::Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result) {
+// Every purchase request is noted in the journal before it leaves; a
+// purchase the terminal refused, or that never went out, is closed there at
+// once; a paid one once the bill holds it (Pay); one without a known end
+// stays open.
+bool TfrmPrivat::Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result,
+                          std::string& noted) {
+  TPrivat& bank = *module.PrivatBank;
+  cardterminal::PurchaseJournal& journal = cardterminal::CardPurchaseJournal();
+  const long long bill = BillKey();
+  bank.OnPurchaseRequest = [&] {
+    try {
+      noted = journal.NoteStart(bill, number, AmountText(amount));
+    } catch (const std::runtime_error& e) {
+      throw UserError("cardjournalfailed", std::string("Card purchase journal: ") + e.what());
+    }
+  };
+  struct Unhook {
+    TPrivat& bank;
+    ~Unhook() { bank.OnPurchaseRequest = nullptr; }
+  } unhook{bank};
   try {
-    return module.PrivatBank->_PosPurchas(number, merchant, 0, amount, result);
+    const bool paid = bank._PosPurchas(number, merchant, 0, amount, result);
+    if (!noted.empty() && bank.LastPurchaseEnd() == TPrivat::PurchaseEnd::Refused) journal.NoteEnd(noted, "refused");
+    return paid;
   } catch (const net::NetError& e) {
     // The terminal dropped the connection in the middle of the exchange: the
     // waiter reads that in the session's language, the log keeps the detail,
     // and the purchase ends like any failed one.
     const UserError failure("terminalconnectionfailed", "Card terminal " + std::to_string(number) + ": " + e.what());
     PosErrorEvent("Connection", UserErrorText(failure), true);
+    return false;
+  } catch (const UserError& e) {
+    PosErrorEvent("Purchase", UserErrorText(e), true);
     return false;
   }
 }

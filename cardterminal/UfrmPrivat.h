@@ -61,7 +61,8 @@ class TfrmPrivat : public webui::Form {
   };
   webui::FieldSet* AddTerminal(int number, webui::NumberEdit*& toPay, webui::DBNumberEdit*& paid, webui::Button*& pay);
   void Pay(const Terminal& terminal, int merchant);
-  bool Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result);
+  bool Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result,
+                std::string& noted);
   void HookClient(bool on);
   bool Hooked() const;
   bool purchasing_ = false;  // from the pay button's tap to the purchase's end

@@ -34,4 +34,13 @@ std::string PurchaseApproved(const json& params) {
   return Message({{"method", "Purchase"}, {"step", 0}, {"error", false}, {"errorDescription", ""}, {"params", params}});
 }
 
+std::string MethodLast(const std::string& message) {
+  json body = json::parse(message.substr(0, message.find('\0')));
+  const json method = body["method"];
+  body.erase("method");
+  std::string text = body.dump();
+  text.insert(text.size() - 1, ",\"method\":" + method.dump());
+  return text + std::string("\0\r\n", 3);
+}
+
 }  // namespace termsim

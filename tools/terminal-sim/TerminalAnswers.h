@@ -17,5 +17,8 @@ std::string StatusAnswer(const nlohmann::json& code);
 std::string ServiceAnswer(const std::string& msgType, const nlohmann::json& params = nlohmann::json::object());
 // A successful purchase with the given record members.
 std::string PurchaseApproved(const nlohmann::json& params);
+// The same message with its members in another order: "method" last, as
+// some terminals write it.
+std::string MethodLast(const std::string& message);
 
 }  // namespace termsim

@@ -57,6 +57,27 @@ int Listen(int port, int& boundPort) {
   return socket;
 }
 
+std::string ChunkBytes(const nlohmann::json& chunk) {
+  if (chunk.is_string()) return chunk.get<std::string>();
+  if (!chunk.is_array()) return Message(chunk);
+  std::string joined;
+  for (const auto& message : chunk) joined += ChunkBytes(message);
+  return joined;
+}
+
+// The writes of a reply: its chunks, or their bytes cut into pieces.
+std::vector<std::string> Writes(const Reply& reply) {
+  if (reply.pieces <= 1) return reply.chunks;
+  std::string all;
+  for (const std::string& chunk : reply.chunks) all += chunk;
+  const std::size_t count = std::min(static_cast<std::size_t>(reply.pieces), std::max<std::size_t>(all.size(), 1));
+  std::vector<std::string> writes;
+  for (std::size_t i = 0; i < count; ++i) {
+    writes.push_back(all.substr(all.size() * i / count, all.size() * (i + 1) / count - all.size() * i / count));
+  }
+  return writes;
+}
+
 }  // namespace
 
 TerminalSim::TerminalSim(int port) {
@@ -84,12 +105,11 @@ void TerminalSim::LoadScript(const nlohmann::json& script) {
     std::vector<Reply> replies;
     for (const auto& entry : list) {
       Reply reply;
-      for (const auto& chunk : entry.value("chunks", nlohmann::json::array())) {
-        reply.chunks.push_back(chunk.is_string() ? chunk.get<std::string>() : Message(chunk));
-      }
+      for (const auto& chunk : entry.value("chunks", nlohmann::json::array())) reply.chunks.push_back(ChunkBytes(chunk));
       reply.delayMs = entry.value("delayMs", 0);
       reply.gapMs = entry.value("gapMs", 0);
       reply.closeAfter = entry.value("close", false);
+      reply.pieces = entry.value("pieces", 0);
       replies.push_back(std::move(reply));
     }
     Script(kind, std::move(replies));
@@ -183,9 +203,10 @@ bool TerminalSim::Answer(int socket, const std::string& request) {
   if (handler) handler(kind);
   const Reply reply = NextReply(kind);
   Pause(reply.delayMs);
-  for (std::size_t i = 0; i < reply.chunks.size(); ++i) {
+  const std::vector<std::string> writes = Writes(reply);
+  for (std::size_t i = 0; i < writes.size(); ++i) {
     if (i > 0) Pause(reply.gapMs);
-    if (stopping_ || !SendAll(socket, reply.chunks[i])) return false;
+    if (stopping_ || !SendAll(socket, writes[i])) return false;
   }
   return !reply.closeAfter;
 }

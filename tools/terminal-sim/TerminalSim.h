@@ -23,6 +23,9 @@ struct Reply {
   int delayMs = 0;                  // before the first chunk
   int gapMs = 0;                    // between chunks
   bool closeAfter = false;          // close the connection after sending
+  // Above 1: the chunks joined and cut into this many writes of about equal
+  // size, gapMs apart, the way a slow link trickles a message in.
+  int pieces = 0;
 };
 
 class TerminalSim {
@@ -40,8 +43,9 @@ class TerminalSim {
   // its "msgType" for a "ServiceMessage". The last reply repeats.
   void Script(const std::string& kind, std::vector<Reply> replies);
   // The same from JSON: {"kind": [{"chunks": [text or object, ...],
-  // "delayMs": 0, "gapMs": 0, "close": false}, ...], ...}; an object chunk
-  // is sent as a terminal message (see Message).
+  // "delayMs": 0, "gapMs": 0, "pieces": 0, "close": false}, ...], ...}; an
+  // object chunk is sent as a terminal message (see Message), an array chunk
+  // as its messages one after the other in a single write.
   void LoadScript(const nlohmann::json& script);
   // Called on the connection's thread for every request, before its reply.
   void SetOnRequest(std::function<void(const std::string& kind)> handler);

@@ -92,11 +92,14 @@ class PrivatTest : public ::testing::Test {
     };
   }
 
-  // A terminal that takes the next request at once after the handshake.
-  void Hello() {
-    sim.Script("PingDevice", {Reply{{termsim::PingAnswer()}}});
-    sim.Script("identify", {Reply{{termsim::IdentifyAnswer("pax", "a930")}}});
+  // A terminal that takes the next request at once after the handshake;
+  // a test that plays several terminals in turn gives each its own.
+  void Hello(termsim::TerminalSim& terminal) {
+    privat.ipport1 = terminal.Port();
+    terminal.Script("PingDevice", {Reply{{termsim::PingAnswer()}}});
+    terminal.Script("identify", {Reply{{termsim::IdentifyAnswer("pax", "a930")}}});
   }
+  void Hello() { Hello(sim); }
 
   bool Pay(std::string& value, double amount = 125.5) { return privat._PosPurchas(1, 7, 0, amount, value); }
 };
@@ -226,6 +229,7 @@ struct ErrorCase {
   std::vector<Error> errors;
   bool paid;
   std::vector<std::string> kinds;
+  TPrivat::PurchaseEnd end;  // whether the money may have been taken
 };
 
 class PrivatErrorTest : public PrivatTest, public ::testing::WithParamInterface<ErrorCase> {};
@@ -240,6 +244,7 @@ TEST_P(PrivatErrorTest, ErrorAnswers) {
   EXPECT_EQ(Pay(value), c.paid);
   EXPECT_EQ(errors, c.errors);
   EXPECT_EQ(sim.Kinds(), c.kinds);
+  EXPECT_EQ(privat.LastPurchaseEnd(), c.end);
 }
 
 const std::string kIdentified = termsim::IdentifyAnswer("PAX", "A930");
@@ -253,70 +258,80 @@ INSTANTIATE_TEST_SUITE_P(
                   Approved("1"),
                   {{"Hello Pos", "Термінал не готовий"}},
                   false,
-                  {"PingDevice"}},
+                  {"PingDevice"},
+                  TPrivat::PurchaseEnd::NotSent},
         ErrorCase{"PingErrorOfAnotherMethodCountsAsGood",
                   termsim::ErrorAnswer("Other", "x"),
                   kIdentified,
                   Approved("1"),
                   {},
                   true,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Paid},
         ErrorCase{"IdentifyErrorGoesOn",
                   termsim::PingAnswer(),
                   termsim::ErrorAnswer("identify", "Невідомий"),
                   Approved("1"),
                   {{"Hello identify", "Невідомий"}},
                   true,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Paid},
         ErrorCase{"PurchaseDeclined",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::ErrorAnswer("Purchase", "Відмова банку"),
                   {{"Purchase ", "Відмова банку"}},
                   false,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Refused},
         ErrorCase{"PurchaseErrorTextOnly",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::Message({{"method", "purchase"}, {"error", false}, {"errorDescription", "Card expired"}}),
                   {{"Purchase ", "Card expired"}},
                   false,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Refused},
         ErrorCase{"PurchaseBlankErrorTextIsSuccess",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::Message({{"method", "Purchase"}, {"error", false}, {"errorDescription", "   "}}),
                   {},
                   true,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Paid},
         ErrorCase{"ServiceMessageError",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::ErrorAnswer("ServiceMessage", "Busy"),
                   {{"Purchase ", "Busy"}},
                   false,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Unknown},
         ErrorCase{"LastResultEndsThePurchase",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::ServiceAnswer("getLastResult", {{"LastResult", 0}}),
                   {},
                   false,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Unknown},
         ErrorCase{"LastResultNotANumberEndsIt",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::ServiceAnswer("getLastResult", {{"LastResult", "abc"}}),
                   {},
                   false,
-                  Kinds({"Purchase"})},
+                  Kinds({"Purchase"}),
+                  TPrivat::PurchaseEnd::Unknown},
         ErrorCase{"OtherServiceMessageAsksTheStatus",
                   termsim::PingAnswer(),
                   kIdentified,
                   termsim::ServiceAnswer("somethingNew"),
                   {},
                   true,
-                  Kinds({"Purchase", "getLastStatMsgCode"})}),
+                  Kinds({"Purchase", "getLastStatMsgCode"}),
+                  TPrivat::PurchaseEnd::Paid}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrivatTest, WithoutHandlersTheClientWorksSilently) {
@@ -338,10 +353,82 @@ TEST_F(PrivatTest, AnswersInChunksAreJoined) {
   EXPECT_TRUE(Pay(value));
   EXPECT_EQ(value.substr(0, 8), "RRN 113-");
   const std::string log = ReadLog();
-  const std::string line = "\tGet Answer 0 " + approved + "\r\n";
+  // The answer as far as its closing brace: the NUL and CR LF behind it end
+  // the message and are no part of it.
+  const std::string line = "\tGet Answer 0 " + approved.substr(0, approved.find('\0')) + "\r\n";
   const auto first = log.find(line);
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+}
+
+// TCP joins writes that follow closely and cuts them where it likes: every
+// answer in a read is acted on in order, what follows it waits for the next
+// cycle, and an answer in many reads is joined whatever the order of its
+// members. A terminal that falls silent after the approval ends the purchase
+// as failed, so a dropped approval shows as a failed purchase.
+TEST_F(PrivatTest, EveryAnswerOfTheStreamIsReadWhole) {
+  struct Case {
+    const char* name;
+    Reply purchase;
+    std::string rrn;
+  };
+  const std::string approved = Approved("131");
+  const std::string slow = termsim::MethodLast(Approved("132"));
+  const std::string status = termsim::StatusAnswer(10);
+  const Case cases[] = {
+      {"a status and the approval in one write", Reply{{status + approved}}, "131"},
+      {"the approval and the start of nothing", Reply{{status + approved.substr(0, 40), approved.substr(40)}, 0, 100},
+       "131"},
+      {"method last, in 24 pieces over six seconds", Reply{{status, slow}, 0, 250, false, 24}, "132"},
+  };
+  for (const Case& c : cases) {
+    termsim::TerminalSim terminal;
+    Hello(terminal);
+    terminal.Script("Purchase", {c.purchase});
+    terminal.Script("getLastStatMsgCode", {Reply{{termsim::ServiceAnswer("getLastResult", {{"LastResult", 0}})}}});
+    progress.clear();
+    std::string value;
+    EXPECT_TRUE(Pay(value)) << c.name;
+    EXPECT_EQ(value.substr(0, 8), "RRN " + c.rrn + "|") << c.name;
+    EXPECT_EQ(privat.LastPurchaseEnd(), TPrivat::PurchaseEnd::Paid) << c.name;
+    EXPECT_EQ(progress.back(), (Progress{9, "Процессінг... Зачекайте будь ласка"})) << c.name;
+    EXPECT_EQ(terminal.Kinds(), Kinds({"Purchase"})) << c.name;
+    for (const std::string& mismatch : terminal.Mismatches()) ADD_FAILURE() << c.name << ": " << mismatch;
+  }
+}
+
+// The stop comes while the terminal has the card: what it answers in the
+// moments after the interrupt tells how the purchase ended, and an approval
+// then is money taken.
+TEST_F(PrivatTest, TheAnswerAfterAnInterruptIsRead) {
+  struct Case {
+    const char* name;
+    Reply afterInterrupt;
+    bool paid;
+    TPrivat::PurchaseEnd end;
+  };
+  const Case cases[] = {
+      {"approval 0.2 s later", Reply{{Approved("140")}, 200}, true, TPrivat::PurchaseEnd::PaidAfterStop},
+      {"approval after a status", Reply{{termsim::StatusAnswer(10), Approved("141")}, 100, 500}, true,
+       TPrivat::PurchaseEnd::PaidAfterStop},
+      {"refusal", Reply{{termsim::ErrorAnswer("Purchase", "Cancelled")}, 200}, false, TPrivat::PurchaseEnd::Refused},
+      {"the stop confirmed", Reply{{termsim::ServiceAnswer("interrupt")}}, false, TPrivat::PurchaseEnd::Refused},
+      {"silence", Reply{}, false, TPrivat::PurchaseEnd::Unknown},
+      {"the connection closed", Reply{{}, 200, 0, true}, false, TPrivat::PurchaseEnd::Unknown},
+  };
+  for (const Case& c : cases) {
+    termsim::TerminalSim terminal;
+    Hello(terminal);
+    terminal.Script("interrupt", {c.afterInterrupt});
+    terminal.SetOnRequest([this](const std::string& kind) {
+      if (kind == "Purchase") privat.WhileWork = false;
+    });
+    std::string value = "kept";
+    EXPECT_EQ(Pay(value), c.paid) << c.name;
+    EXPECT_EQ(value.substr(0, 4), c.paid ? "RRN " : "kept") << c.name;
+    EXPECT_EQ(privat.LastPurchaseEnd(), c.end) << c.name;
+    EXPECT_EQ(terminal.Kinds(), Kinds({"Purchase", "interrupt"})) << c.name;
+  }
 }
 
 TEST_F(PrivatTest, UnparsableTextIsLoggedAndDropped) {

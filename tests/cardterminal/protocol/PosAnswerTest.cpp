@@ -89,26 +89,33 @@ TEST(PosAnswer, BlankMeansBlanksAndControlCharactersOnly) {
   for (const auto& [text, blank] : cases) EXPECT_EQ(rtl::IsBlank(text), blank) << testing::PrintToString(text);
 }
 
-TEST(PosAnswer, ScannerAsksForOneParseWhenTheObjectCloses) {
+// Reads, as they arrive, in; the pieces that came out after each read.
+TEST(PosAnswer, TheStreamGivesEveryMessageInOrderAndKeepsWhatFollows) {
   struct Case {
     const char* name;
-    std::vector<std::string> chunks;
-    std::vector<bool> due;
+    std::vector<std::string> reads;
+    std::vector<std::vector<std::string>> out;  // "?" in front: text that starts no message
   };
+  const std::string end("\0\r\n", 3);
   const Case cases[] = {
-      {"whole", {"{\"a\":1}"}, {true}},
-      {"split", {"{\"a\":", "1}"}, {false, true}},
-      {"brackets in strings", {"{\"a\":\"}]{\\\"\"", ",\"b\":[1,{}]", "}"}, {false, false, true}},
-      {"control characters first", {std::string("\0\r\n", 3), "[1]"}, {false, true}},
-      {"nothing more after the close", {"{}", "{\"next\":1}"}, {true, false}},
-      {"a bare value is parsed every time", {"12", "3"}, {true, true}},
+      {"whole", {"{\"a\":1}"}, {{"{\"a\":1}"}}},
+      {"split", {"{\"a\":", "1}"}, {{}, {"{\"a\":1}"}}},
+      {"brackets in strings", {"{\"a\":\"}]{\\\"\"", ",\"b\":[1,{}]", "}"}, {{}, {}, {"{\"a\":\"}]{\\\"\",\"b\":[1,{}]}"}}},
+      {"control characters first", {end, "[1]"}, {{}, {"[1]"}}},
+      {"two in one read", {"{\"a\":1}" + end + "{\"b\":2}" + end}, {{"{\"a\":1}", "{\"b\":2}"}}},
+      {"one and the start of the next", {"{\"a\":1}" + end + "{\"b\"", ":2}"}, {{"{\"a\":1}"}, {"{\"b\":2}"}}},
+      {"text in front of a message", {"garbage{}"}, {{"?garbage", "{}"}}},
+      {"a bare value is no message", {"12 {\"a\":[]}"}, {{"?12 ", "{\"a\":[]}"}}},
   };
   for (const Case& c : cases) {
-    PosAnswerScanner scanner;
-    for (std::size_t i = 0; i < c.chunks.size(); ++i)
-      EXPECT_EQ(scanner.Feed(c.chunks[i]), c.due[i]) << c.name << " " << i;
-    scanner.Reset();
-    EXPECT_EQ(scanner.Feed(c.chunks[0]), c.due[0]) << c.name << " after Reset";
+    cardterminal::PosAnswerStream stream;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      stream.Add(c.reads[i]);
+      std::vector<std::string> out;
+      while (auto piece = stream.Next()) out.push_back((piece->message ? "" : "?") + piece->text);
+      EXPECT_EQ(out, c.out[i]) << c.name << " read " << i;
+    }
+    EXPECT_EQ(stream.Pending(), 0u) << c.name;
   }
 }
 
