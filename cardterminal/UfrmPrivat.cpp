@@ -26,6 +26,11 @@ const char* const kPleaseWait = "Зачекайте будь ласка...";
 const char* const kPayFirstTerminalFirst = "Для проведення другої оплати слід провести першу";
 // Long enough for the waiter to read each step of the terminal.
 const auto kProgressPause = std::chrono::milliseconds(1000);
+// Below this height the terminals' panels, the stop button, the status line
+// and the close bar leave the log less than two lines when stacked.
+const int kLogBesideBelowHeight = 600;
+// The terminals' share of the width when the log stands beside them.
+const int kPanelsPercentBeside = 60;
 
 db::DataSet& Header() { return UniMainModule()->Doctitle; }
 
@@ -95,13 +100,14 @@ TfrmPrivat::TfrmPrivat() {
   SetName("frmPrivat");
   OnCreate = [this](webui::Control& sender) { UnimFormCreate(sender); };
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };
+  OnResize = [this](webui::Form&, int width, int height) { PlaceLog(width, height); };
   // The bill's payment must not be closed under a running purchase.
   OnClose = [this](webui::Form&, webui::CloseAction& action) {
     if (purchasing_) action = webui::CloseAction::None;
   };
 
-  // The terminals side by side: on a phone held sideways the log and the
-  // stop button still get room below them.
+  // The terminals side by side, the log below them, or beside them on a
+  // screen too short for both (PlaceLog).
   BankPanels = AddNamed<webui::ContainerPanel>("BankPanels");
   BankPanels->SetAlign(webui::Align::Top);
   BankPanels->SetLayout(webui::BoxLayout::HBox);
@@ -167,6 +173,14 @@ webui::FieldSet* TfrmPrivat::AddTerminal(int number, webui::NumberEdit*& toPay, 
   for (webui::NumberEdit* edit : {toPay, static_cast<webui::NumberEdit*>(paid)})
     edit->SetLabelAlign(webui::LabelAlign::Top);
   return panel;
+}
+
+// On a phone held sideways the terminals' panels take nearly all the height:
+// there the log stands to their right, so its lines can be read.
+void TfrmPrivat::PlaceLog(int width, int height) {
+  const bool beside = width > height && height < kLogBesideBelowHeight;
+  BankPanels->SetAlign(beside ? webui::Align::Left : webui::Align::Top);
+  BankPanels->SetWidth(width * kPanelsPercentBeside / 100);
 }
 
 void TfrmPrivat::UnimFormCreate(webui::Control&) {

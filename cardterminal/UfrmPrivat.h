@@ -64,6 +64,7 @@ class TfrmPrivat : public webui::Form {
   bool Purchase(TUniMainModule& module, int number, int merchant, double amount, std::string& result,
                 std::string& noted);
   void HookClient(bool on);
+  void PlaceLog(int width, int height);
   bool Hooked() const;
   bool purchasing_ = false;  // from the pay button's tap to the purchase's end
 };

@@ -9,9 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { binDir, control, openPage } from './harness.mjs';
+import { binDir, control, openPage, startProgram } from './harness.mjs';
 import {
-  browserAndServers, tap, text, until, top, onTop, value, openTable, order, billMenu, querySql,
+  browserAndServers, tap, text, until, top, onTop, value, openTable, order, billMenu, querySql, startServer,
 } from './system.mjs';
 import { openIn, viewports, withScreenshot, assertVisible, assertHidden, shownBox, inside } from './visual.mjs';
 
@@ -90,12 +90,15 @@ const logLines = async (page) => (await value(page, 'TitleMemo')).split('\n').fi
 const shown = async (locator) => locator.isVisible();
 
 // The box on screen: its text, then the button with this role is tapped.
+// A box that follows at once comes while the answered one still fades out:
+// the newest box is the one to answer, and it is gone once it has faded.
 async function answer(page, role) {
-  const box = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
-  await box.waitFor();
-  const message = (await box.locator('.alert-message').innerText()).trim();
-  await box.locator(`button.wu-box-${role}`).click();
-  await box.waitFor({ state: 'hidden' });
+  const open = page.locator('ion-alert.wu-box:not(.overlay-hidden)');
+  await open.first().waitFor();
+  const box = await open.last().elementHandle();
+  const message = (await (await box.$('.alert-message')).innerText()).trim();
+  await (await box.$(`button.wu-box-${role}`)).click();
+  await page.waitForFunction((el) => !el.isConnected || el.classList.contains('overlay-hidden'), box);
   return message;
 }
 
@@ -279,14 +282,18 @@ test('phone held sideways: stop during a purchase sends the interrupt; a refused
         await assertVisible(stopButton(page), 'stop button while the terminal waits');
         await tap(page, 'UnimBitBtn5');
         await until(async () => sim.kinds().includes('interrupt'), 'interrupt sent', 20000);
-        await until(async () => !(await shown(stopButton(page))), 'the purchase ends', 10000);
+        await until(async () => !(await shown(stopButton(page))), 'the purchase ends', 20000);
         assert.deepEqual(await logLines(page), kHandshake);
         assert.equal(await value(page, 'UnimDBNumberEdit1'), await value(page, 'UnimDBNumberEdit2'), 'nothing paid');
 
-        // The terminal is gone: the connection is refused.
+        // The terminal said nothing after the interrupt: it may have taken the
+        // money, and the next payment of the bill asks to check its receipts.
         await stopTerminals();
         await tap(page, 'UnimBitBtn1');
-        await answer(page, 'yes');
+        assert.match(await answer(page, 'yes'),
+          /^Оплата карткою на суму 170\.00 на терміналі 1 \(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\) могла пройти: її результат невідомий\. Перевірте чеки терміналу\. Провести оплату ще раз\?$/);
+        // The terminal is gone: the connection is refused.
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 170.00?');
         const refused = await answer(page, 'ok');
         assert.match(refused, /refused/i);
         assert.deepEqual(await logLines(page), [`Connection ${refused}`, kPleaseWait]);
@@ -348,10 +355,23 @@ async function checkLogArea(page, what) {
   assert.ok(log.bottom <= bar.top + 1, `${what}: ${where}: covered by the close bar`);
   assert.ok(log.top >= above - 1, `${what}: ${where}: under the status line or the stop button`);
   assert.ok(log.bottom >= panel.bottom - 2 && log.top <= above + 2, `${what}: ${where}: does not fill its panel`);
+  const lines = await readableLines(control(page, 'TitleMemo').locator('textarea'));
+  assert.ok(lines >= 2, `${what}: ${where}: room for ${lines} lines of the log`);
+}
+
+// Whole lines of text the text box shows: its height inside the padding over
+// the height of a line.
+async function readableLines(textarea) {
+  return textarea.evaluate((el) => {
+    const style = getComputedStyle(el);
+    const line = parseFloat(style.lineHeight) || 1.2 * parseFloat(style.fontSize);
+    const inner = el.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom);
+    return Math.floor(inner / line);
+  });
 }
 
 for (const [name, viewport] of Object.entries(viewports)) {
-  test(`the payment log fills its panel and stays clear of the close bar · ${name}`, { timeout: 90000 }, async () => {
+  test(`the payment log fills its panel, shows two lines at least and stays clear of the close bar · ${name}`, { timeout: 90000 }, async () => {
     const sim = await startTerminal({ PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [] }], getLastStatMsgCode: once(status(9)) });
     const app = await env.server(terminals(sim.port));
     const page = await openIn(env.browser, app.url, viewport);
@@ -375,6 +395,115 @@ for (const [name, viewport] of Object.entries(viewports)) {
     }
     await stopTerminals();
   });
+}
+
+// The server killed while the terminal holds the card, and started again on
+// the same database and folder: the bill looks unpaid, but the purchase may
+// have gone through.
+async function killDuringAPurchase() {
+  const sim = await startTerminal({
+    PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [] }], getLastStatMsgCode: once(status(10)),
+  });
+  const app = await startServer(terminals(sim.port));
+  const page = await openIn(env.browser, app.url, viewports['phone portrait']);
+  try {
+    await withScreenshot(page, 'card payment before the kill', async () => {
+      await openTable(page, '2222', 'Стіл 2', { seats: true });
+      await billMenu(page, 'Оплата чеку');
+      await onTop(page, 'frmPrivat');
+      await tap(page, 'UnimBitBtn1');
+      assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 170.00?');
+      await until(async () => (await text(page, 'TitleLabel')) === 'Процессінг... Зачекайте будь ласка',
+        'the terminal at work', 20000);
+    });
+  } finally {
+    const exited = new Promise((resolve) => app.child.once('exit', resolve));
+    app.child.kill('SIGKILL');
+    await exited;
+    await page.context().close();
+  }
+  const journal = await fs.readFile(path.join(app.dir, 'card-purchases.journal'), 'utf8');
+  const ini = await fs.readFile(path.join(app.dir, 'qx_tablet.ini'), 'utf8');
+  await fs.rm(app.dir, { recursive: true, force: true });
+  await stopTerminals();
+  return { journal, ini, database: app.database };
+}
+
+// Purchases of a journal without a noted end.
+const openPurchases = (journal) => {
+  const lines = journal.split('\n').map((l) => l.split('\t'));
+  const ended = new Set(lines.filter((f) => f[0] === 'end').map((f) => f[1]));
+  return lines.filter((f) => f[0] === 'start' && f.length === 6 && !ended.has(f[1]));
+};
+
+test('a purchase cut off by a killed server: after the restart the waiter is told in his language to check the terminal, and an approval after a stop is recorded',
+  { timeout: 180000 }, async () => {
+    const killed = await killDuringAPurchase();
+    const [open] = openPurchases(killed.journal);
+    assert.deepEqual(open.slice(2, 5), ['5101', '1', '170.00'], 'the purchase noted before it left');
+
+    const sim = await startTerminal({
+      PingDevice: once(ping), identify: once(identify), Purchase: [{ chunks: [] }], getLastStatMsgCode: once(status(9)),
+      interrupt: [{ chunks: [approved('R9')], delayMs: 200 }],
+    });
+    const app = await startProgram({
+      program: 'qx_tablet',
+      ini: ({ port }) => killed.ini.replace(/^Port=.*$/m, `Port=${port}`).replace(/^IPPort1=.*$/m, `IPPort1=${sim.port}`),
+      files: { 'card-purchases.journal': killed.journal },
+    });
+    env.servers.push(app);
+    const page = await openPage(env.browser, app.url, viewports['phone portrait'], {
+      prepare: (context) => context.addCookies([{ name: '_lang', value: '3', url: app.url }]),
+    });
+    const warning = new RegExp(`^A card payment of 170\\.00 on terminal 1 \\(${open[5].replace(/\./g, '\\.')}\\) may have ` +
+      'been taken: its result is unknown\\. Check the terminal\'s receipts\\. Pay again\\?$');
+    try {
+      await withScreenshot(page, 'card payment after the kill', async () => {
+        await openTable(page, '2222', 'Стіл 2', { seats: true });
+        await billMenu(page, 'Payment');
+        await onTop(page, 'frmPrivat');
+        // No: nothing goes to the terminal.
+        await tap(page, 'UnimBitBtn1');
+        const box = page.locator('ion-alert.wu-box:not(.overlay-hidden) .alert-message').last();
+        await box.waitFor();
+        await assertVisible(box, 'the warning');
+        assert.match(await answer(page, 'no'), warning);
+        await new Promise((r) => setTimeout(r, 500));
+        assert.ok(await noBoxOpen(page), 'no payment question after a no');
+        assert.deepEqual(sim.kinds(), []);
+
+        // Checked on the terminal: the payment goes on.
+        await tap(page, 'UnimBitBtn1');
+        assert.match(await answer(page, 'yes'), warning);
+        assert.equal(await answer(page, 'yes'), 'Провести платіж на суму 170.00?');
+        await until(async () => (await text(page, 'TitleLabel')) === 'Очікую картку', 'the terminal\'s status', 20000);
+        // Stopped just as the terminal took the card: its approval counts.
+        await tap(page, 'UnimBitBtn5');
+        const told = 'The terminal approved the payment after the stop. The payment has been recorded in the bill.';
+        assert.equal(await answer(page, 'ok'), told);
+        assert.equal((await logLines(page))[0], told);
+        assert.equal(await amount(page, 'UnimDBNumberEdit1'), 170);
+        await until(async () => !(await shown(stopButton(page))), 'the purchase ends', 20000);
+        await closeCardScreen(page);
+      });
+    } finally {
+      await page.context().close();
+    }
+    assert.deepEqual(sim.kinds(), ['PingDevice', 'identify', 'Purchase', 'getLastStatMsgCode', 'interrupt']);
+    await stopTerminals();
+    const journal = await fs.readFile(path.join(app.dir, 'card-purchases.journal'), 'utf8');
+    assert.deepEqual(openPurchases(journal), [], 'the old purchase checked, the new one paid');
+    const bill = (await querySqlAfterStop(app, killed.database)).find((b) => b.IDKEY === '5101');
+    assert.equal(Number(bill.BANKAMOUNT1), 170);
+    assert.match(bill.BANKTEXT1, /^RRN R9\|/);
+    await fs.rm(path.dirname(killed.database), { recursive: true, force: true });
+  });
+
+// The bills a server left, read once it has stopped.
+async function querySqlAfterStop(app, database) {
+  const result = await app.stop();
+  assert.equal(result.code, 0, `exit code, stderr: ${result.stderr}`);
+  return querySql(database, 'select idkey, bankamount1, banktext1 from invoice03 order by idkey');
 }
 
 test('the payment dialog hands a terminal payment over to the card payment screen', { timeout: 90000 }, async () => {
