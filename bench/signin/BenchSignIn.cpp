@@ -93,33 +93,55 @@ long Threads(pid_t pid) {
   return 0;
 }
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using Socket = beast::websocket::stream<asio::ip::tcp::socket>;
+
+// A page that joins from `from` and is held open without reading further;
+// nothing when the server refused it. All share one I/O context, so the
+// flood costs a descriptor per page.
+std::unique_ptr<Socket> HeldPage(asio::io_context& ioc, int port, const std::string& from, int tab) {
+  auto ws = std::make_unique<Socket>(ioc);
+  auto& socket = ws->next_layer();
+  socket.open(asio::ip::tcp::v4());
+  socket.bind({asio::ip::make_address(from), 0});
+  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  ws->handshake("localhost", "/ws?" + webuitest::JoinQuery(webuitest::TabId(tab)));
+  beast::flat_buffer first;
+  ws->read(first);
+  const auto message = nlohmann::json::parse(beast::buffers_to_string(first.data()));
+  return message.value("t", "") == "session" ? std::move(ws) : nullptr;
+}
+
 void Flood(const std::string& program) {
   int port = 0;
   auto server = StartServer(program, port);
-  std::vector<std::unique_ptr<webuitest::WsClient>> held;
+  asio::io_context ioc;
+  std::vector<std::unique_ptr<Socket>> held;
   long refused = 0;
   const auto start = bench::Clock::now();
   int tab = 0;
   for (int a = 0; a < 51; ++a) {
     const std::string address = "127.0.2." + std::to_string(a + 1);
     for (int i = 0; i < 100; ++i) {
-      auto ws = std::make_unique<webuitest::WsClient>(port, webuitest::JoinQuery(webuitest::TabId(++tab)), address);
-      if (ws->SessionId().empty()) {
-        ++refused;
-        continue;
-      }
-      held.push_back(std::move(ws));
+      if (auto ws = HeldPage(ioc, port, address, ++tab)) held.push_back(std::move(ws));
+      else ++refused;
     }
   }
   const double seconds = bench::Ms(bench::Clock::now() - start) / 1000;
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the ends of sessions that gave way
   std::printf("flood: %zu pages joined, %ld refused, in %.1f s; server %.0f MB resident, %ld threads\n", held.size(),
               refused, seconds, bench::RssKb(server->Pid()) / 1024.0, Threads(server->Pid()));
-  SignInPage waiter(port, "127.0.3.1", ++tab);
-  std::printf("flood: a waiter from another address %s\n",
-              !waiter.Ready()                  ? "gets no sign-in screen"
-              : waiter.Try("2222") == "signed in" ? "signs in with one password"
-                                                  : "does not sign in");
+  // Waiters from other addresses, one after the other: how long each waits
+  // for the sign-in screen, and whether one password signs them in.
+  for (int n = 0; n < 3; ++n) {
+    const auto asked = bench::Clock::now();
+    SignInPage waiter(port, "127.0.3." + std::to_string(n + 1), ++tab, {}, std::chrono::seconds(120));
+    const double ms = bench::Ms(bench::Clock::now() - asked);
+    const char* signIn = !waiter.Ready() ? "" : waiter.Try("2222") == "signed in" ? ", one password signs in" : ", no sign-in";
+    std::printf("flood: waiter %d from another address: %s after %.0f ms%s\n", n + 1,
+                waiter.Ready() ? "sign-in screen" : "no sign-in screen", ms, signIn);
+  }
   held.clear();
   server->Stop();
 }

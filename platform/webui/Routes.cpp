@@ -49,7 +49,7 @@ void Refuse(WsConnection& conn, const char* type, const std::string& text) {
 }
 
 void QuietRestart(WsConnection& conn) {
-  conn.Send(nlohmann::json{{"t", "batch"}, {"ops", {{{"op", "restart"}}}}}.dump());
+  conn.Send(QuietRestartMessage());
   conn.Close("restart");
 }
 

@@ -271,7 +271,7 @@ void Session::End() {
 void Session::SendEnded() {
   EndReason reason = endReason_.load();
   if (reason == EndReason::Restarted) return;
-  if (reason == EndReason::Reclaimed) return Send(nlohmann::json{{"t", "batch"}, {"ops", {{{"op", "restart"}}}}}.dump());
+  if (reason == EndReason::Reclaimed) return Send(QuietRestartMessage());
   const std::string& text = reason == EndReason::TimedOut ? classes_.timeoutMessage : classes_.terminateMessage;
   Send(nlohmann::json{{"t", "ended"}, {"text", text}}.dump());
 }
@@ -478,6 +478,8 @@ bool Session::Reachable(const Control& c) const {
     if ((*above)->IsModal()) return false;
   return true;
 }
+
+std::string QuietRestartMessage() { return nlohmann::json{{"t", "batch"}, {"ops", {{{"op", "restart"}}}}}.dump(); }
 
 void ProcessPendingMessages() {
   if (Session* s = Session::Current()) s->ProcessPending();

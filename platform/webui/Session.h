@@ -256,6 +256,9 @@ T* GetFormInstance() {
   return static_cast<T*>(s->FormInstance(typeid(T), [] { return std::make_unique<T>(); }));
 }
 
+// The message that makes a page start a new session without a word.
+std::string QuietRestartMessage();
+
 // Lets the session's waiting events run now (a handler that waits on
 // something else, such as a card terminal, calls this between its steps).
 void ProcessPendingMessages();

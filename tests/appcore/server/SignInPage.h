@@ -21,9 +21,10 @@ inline std::string IdOf(const nlohmann::json& batch, const std::string& name) {
 // A browser tab on the sign-in screen, from one address.
 class SignInPage {
  public:
-  SignInPage(int port, const std::string& from, int tab, const std::string& cookie = {})
+  SignInPage(int port, const std::string& from, int tab, const std::string& cookie = {},
+             std::chrono::milliseconds wait = std::chrono::seconds(5))
       : ws_(port, webuitest::JoinQuery(webuitest::TabId(tab)), from, cookie) {
-    auto form = ws_.WaitFor([](const nlohmann::json& m) { return !IdOf(m, "mPassword").empty(); });
+    auto form = ws_.WaitFor([](const nlohmann::json& m) { return !IdOf(m, "mPassword").empty(); }, wait);
     if (form) field_ = IdOf(*form, "mPassword");
   }
   bool Ready() const { return !field_.empty(); }
