@@ -63,7 +63,19 @@ async function waitForPort(port, child, timeoutMs) {
   throw new Error(`port ${port} did not open within ${timeoutMs} ms`);
 }
 
-export async function startProgram({ program, ini, database = '', files = {}, env = {}, port: wanted, timeoutMs = 20000 }) {
+// A port that was free a moment ago may be taken by another program on a
+// busy machine before ours binds it: then ours tries again on another.
+export async function startProgram(options) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startProgramOnce(options);
+    } catch (e) {
+      if (options.port !== undefined || attempt === 5 || !/Address already in use/.test(e.message)) throw e;
+    }
+  }
+}
+
+async function startProgramOnce({ program, ini, database = '', files = {}, env = {}, port: wanted, timeoutMs = 20000 }) {
   const source = path.isAbsolute(program) ? program : path.join(binDir, program);
   const name = path.basename(source);
   const dir = await fs.mkdtemp(path.join(os.tmpdir(), `e2e-${name}-`));
