@@ -5,6 +5,7 @@
 // go on. Real touch events, on a phone held upright and sideways and on a
 // tablet.
 import { execFile } from 'node:child_process';
+import net from 'node:net';
 import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
@@ -180,15 +181,7 @@ async function closeBoxes(page) {
 
 test('a tap meets a broken database connection: the message shows, and after OK the next tap adds its line',
   { timeout: 60000 }, async () => {
-    const engine = await sharedEngine();
-    const app = await startServer({ ShowDialog: 0 }, [], {}, engine);
-    const stop = app.stop;
-    app.stop = async (...args) => {
-      const result = await stop(...args);
-      await fs.rm(engine.FIREBIRD, { recursive: true, force: true });  // its lock files last
-      return result;
-    };
-    env.servers.push(app);
+    const { app, engine } = await serverOnSharedEngine();
     const page = await openPage(env.browser, app.url, phone);
     await openTable(page, '2222', 'Барна стійка');
     await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
@@ -210,5 +203,144 @@ test('a tap meets a broken database connection: the message shows, and after OK 
     assert.equal(shown.length, 1, shown.join(' | '));
     assert.match(shown[0], /^Зв'язок з базою даних було втрачено і відновлено/);
     await until(async () => (await billTotal(page)) !== before, 'the next tap adds its line');
+    await page.context().close();
+  });
+
+// A link that delays everything 300 ms each way, the server's answers as
+// well as the browser's messages (its WebSocket frames too), each in order.
+async function slowLink(target, delayMs = 300) {
+  const server = net.createServer((client) => {
+    const upstream = net.connect(Number(new URL(target).port), '127.0.0.1');
+    const relay = (from, to) => {
+      from.on('data', (chunk) => setTimeout(() => to.destroyed || to.write(chunk), delayMs));
+      from.on('end', () => setTimeout(() => to.end(), delayMs));
+      from.on('error', () => to.destroy());
+    };
+    relay(client, upstream);
+    relay(upstream, client);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = new URL(target);
+  url.port = String(server.address().port);
+  return { url: url.href, close: () => server.close() };
+}
+
+async function slowOrderScreen() {
+  const app = await env.server({ ShowDialog: 0, Vel_Printer1: 'velmora-test-nowhere' });
+  const link = await slowLink(app.url);
+  const page = await openPage(env.browser, link.url, phone);
+  await openTable(page, '1111', 'Барна стійка');
+  await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu', 20000);
+  await settled(page);
+  return { page, link };
+}
+
+const untaken = (page) => page.locator('.wu-untaken');
+// The bill's total, its thousands set apart by blanks.
+const amount = async (page) => Number((await billTotal(page)).replace(/\s/g, ''));
+
+test('on a slow link two quick taps add two lines; a tap on a menu that has just appeared acts; ' +
+  'a tap meant for what a menu then covered is not taken and the screen shows it', { timeout: 180000 }, async () => {
+  const { page, link } = await slowOrderScreen();
+  const first = await centre(rows(page, 'mGrid').nth(1));
+  const second = await centre(rows(page, 'mGrid').nth(2));
+  await page.touchscreen.tap(first.x, first.y);
+  await until(async () => Number(await billTotal(page)) > 0, 'a tap adds its line', 20000);
+  const price = Number(await billTotal(page));
+  await settled(page);
+  // the same row twice, and two rows one after the other
+  for (const [gap, to] of [[150, first], [300, first], [500, first], [150, second], [400, second]]) {
+    const before = await amount(page);
+    await page.touchscreen.tap(first.x, first.y);
+    await sleep(gap);
+    await page.touchscreen.tap(to.x, to.y);
+    await until(async () => (await amount(page)) > before + price, `${gap} ms apart: two lines`, 20000);
+    await settled(page);
+    assert.equal(await untaken(page).count(), 0, `${gap} ms apart: every tap taken`);
+  }
+
+  // The bill menu appears with the answer; a tap on it soon after acts.
+  for (const after of [100, 250]) {
+    await titleButton(page, 2);
+    const item = top(page).locator('.wu-menu-item', { hasText: 'Знижка' });
+    await item.waitFor();
+    await sleep(after);
+    const at = await centre(item);
+    await page.touchscreen.tap(at.x, at.y);
+    await onTop(page, 'BillDiscount');
+    const cancel = await shown(control(page, 'UnimBitBtn2'));
+    const c = await centre(cancel);
+    await page.touchscreen.tap(c.x, c.y);
+    await until(async () => (await top(page).getAttribute('data-name')) === 'mdlSale', 'the dialog closed', 20000);
+    await settled(page);
+  }
+
+  // A tap on a menu row while the bill menu is on its way: the menu comes
+  // over the row, so the tap waits and is then not taken.
+  const before = await billTotal(page);
+  await top(page).locator('.wu-titlebutton[data-index="2"]').tap();
+  await sleep(150);
+  await page.touchscreen.tap(first.x, first.y);
+  await untaken(page).waitFor();
+  await top(page).locator('.wu-menu-item').first().waitFor();
+  await until(async () => (await page.locator('.wu-tapmask:not([hidden])').count()) === 0, 'answered');
+  assert.equal(await billTotal(page), before, 'no line added');
+  const ring = await untaken(page).boundingBox();
+  assert.ok(ring.x >= 0 && ring.y >= 0 && ring.x + ring.width <= phone.width && ring.y + ring.height <= phone.height,
+    'the untaken tap shows inside the screen');
+  assert.notEqual(await untaken(page).evaluate((el) => getComputedStyle(el).borderTopColor), 'rgba(0, 0, 0, 0)');
+  await page.context().close();
+  link.close();
+});
+
+// A server with an engine of its own, whose attachments the test can end.
+async function serverOnSharedEngine() {
+  const engine = await sharedEngine();
+  const app = await startServer({ ShowDialog: 0 }, [], {}, engine);
+  const stop = app.stop;
+  app.stop = async (...args) => {
+    const result = await stop(...args);
+    await fs.rm(engine.FIREBIRD, { recursive: true, force: true });  // its lock files last
+    return result;
+  };
+  env.servers.push(app);
+  return { app, engine };
+}
+
+test('a search that meets an ended connection says so; once the database is back the next search finds',
+  { timeout: 90000 }, async () => {
+    const { app, engine } = await serverOnSharedEngine();
+    const page = await openPage(env.browser, app.url, phone);
+    await openTable(page, '2222', 'Барна стійка');
+    await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
+    await settled(page);
+    const field = control(page, 'SearchText').locator('input');
+    const found = async () => {
+      const texts = await rows(page, 'mGrid').allInnerTexts();
+      return texts.length > 0 && texts.every((t) => t.includes('Котлета'));
+    };
+    await field.pressSequentially('Котлета', { delay: 80 });
+    await field.press('Enter');
+    await until(found, 'the search finds the cutlet');
+
+    // The waiter goes on typing while the server ends the attachment, and
+    // searches at once: the search itself meets the ended connection.
+    const ending = endOtherAttachments(app.database, engine);
+    let typing = true;
+    ending.finally(() => { typing = false; });
+    while (typing) {
+      await field.press('End');
+      await field.press('x', { delay: 100 });
+      await field.press('Backspace', { delay: 100 });
+    }
+    await ending;
+    await field.press('Enter');
+    assert.match(await boxInside(page, phone), /^Немає зв'язку з базою даних/);
+
+    // The database answers again: the next search works at the first try.
+    await field.press('Enter');
+    const shown = await closeBoxes(page);
+    assert.ok(shown.every((t) => /^Зв'язок з базою даних було втрачено і відновлено/.test(t)), shown.join(' | '));
+    await until(found, 'the next search finds the cutlet');
     await page.context().close();
   });

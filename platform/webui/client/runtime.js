@@ -184,7 +184,7 @@ export function sendEvent(id, ev, data = {}) {
   if ((tap && state.tapPending) || waiting.length) {
     const at = finger.down && !finger.down.queued ? finger.down : null;
     if (at) at.queued = true;
-    waiting.push({ id, ev, data, tap, shifts: finger.shifts, at });
+    waiting.push({ id, ev, data, tap, shifts: finger.shifts, at, row: rowShown(id, data) });
     return;
   }
   dispatch(id, ev, data);
@@ -212,10 +212,30 @@ function sendWaiting() {
   while (waiting.length && !state.tapPending) {
     const next = waiting.shift();
     const stands = state.nodes.has(next.id) && reachable(next.id) && (!next.tap || next.shifts === finger.shifts);
-    if (!stands || !dispatch(next.id, next.ev, next.data)) {
+    if (!stands || !dispatch(next.id, next.ev, sameRow(next))) {
       if (next.tap) showUntaken(next.at);
     }
   }
+}
+
+// What a grid row stands for: the text of its first column (the other
+// columns may change with the tap's own answer, as a count of portions).
+function rowShown(id, data) {
+  if (data.version === undefined) return undefined;
+  const first = state.nodes.get(id)?.rowData?.[data.row]?.[0];
+  if (first === undefined) return null;
+  return new DOMParser().parseFromString(String(first), 'text/html').body.textContent;
+}
+
+// A waiting tap on a grid row names the rows it was meant for. Rows drawn
+// again meanwhile take it when its row still stands for what it stood for:
+// the tap then names the rows now shown; otherwise it stays meant for rows
+// that are gone and the server refuses it.
+function sameRow(next) {
+  const { data } = next;
+  const version = state.nodes.get(next.id)?.props.version;
+  if (data.version === undefined || version === data.version || rowShown(next.id, data) !== next.row) return data;
+  return { ...data, version };
 }
 
 // A ring where the finger was, until the next touch: this tap did nothing.
@@ -285,6 +305,7 @@ function receive(text) {
       hideMasks();
     }
     console.warn('refused:', msg.reason);
+    if (msg.reason === 'stale row') showUntaken(finger.down);
     answered();
   }
 }

@@ -1,6 +1,8 @@
 // Controls: what a property change sends, data-aware fields, grids.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "SessionFixture.h"
 #include "platform/webui/WebUI.h"
 
@@ -211,16 +213,53 @@ TEST(DatePicker, TakesOnlyRealDates) {
   EXPECT_EQ(d.Text(), "2026-03-05");
 }
 
-TEST(NumberEdit, RefusesTextThatIsNoNumber) {
+// Only a plain number is taken: an optional minus, digits, one point or
+// comma; a text on its way to one is taken as typed. Anything else, or a
+// number outside the bounds, is refused with its reason and the field keeps
+// its value.
+TEST(NumberEdit, TakesOnlyPlainNumbersWithinItsBounds) {
+  using Reason = webui::InputRefused::Reason;
+  const struct {
+    const char* typed;
+    std::optional<Reason> refused;
+  } cases[] = {
+      {"12.5", {}},  {"12,5", {}},  {"-3", {}}, {"30.", {}}, {"-", {}}, {".", {}}, {"", {}},
+      {"1e20", Reason::NotANumber}, {"2.5.1", Reason::NotANumber}, {"12a", Reason::NotANumber},
+      {"1 234", Reason::NotANumber}, {"+3", Reason::NotANumber}, {"150", Reason::OutOfRange},
+      {"-5", Reason::OutOfRange}, {"123456789012345678901234567890123456789", Reason::OutOfRange},
+  };
   webui::NumberEdit n;
-  for (const char* text : {"12.5", "1 234,50", "-3", "abc", "1.2.3"}) {
+  n.SetBounds(-3, 100);
+  for (const auto& c : cases) {
     n.SetText("7");
-    n.HandleEvent("change", Typed(text));
-    bool number = std::string(text) != "abc" && std::string(text) != "1.2.3";
-    EXPECT_EQ(n.Text() == text, number) << text;
+    std::optional<Reason> refused;
+    try {
+      n.HandleEvent("change", Typed(c.typed));
+    } catch (const webui::InputRefused& e) {
+      refused = e.Why();
+    }
+    EXPECT_EQ(refused, c.refused) << c.typed;
+    EXPECT_EQ(n.Text(), c.refused ? "7" : c.typed) << c.typed;
   }
-  n.SetText("1 234,50");
-  EXPECT_DOUBLE_EQ(n.Value(), 1234.5);
+}
+
+// The field's own value written back in another form ("300.00" for what
+// was typed as "300.") leaves what the user is typing as it is.
+TEST(NumberEdit, KeepsWhatIsTypedWhenTheValueStandsForTheSameNumber) {
+  const struct {
+    const char* typed;
+    const char* value;
+    const char* shown;
+  } cases[] = {
+      {"300.", "300.00", "300."}, {"12,5", "12.50", "12,5"}, {"-", "", "-"},
+      {"300.5", "300.00", "300.00"}, {"1", "", ""},
+  };
+  for (const auto& c : cases) {
+    webui::NumberEdit n;
+    n.HandleEvent("change", Typed(c.typed));
+    n.SetText(c.value);
+    EXPECT_EQ(n.Text(), c.shown) << c.typed << " then " << c.value;
+  }
 }
 
 TEST(DBLookupBox, ShowsTheListAndWritesThePickedKey) {
