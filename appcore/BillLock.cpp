@@ -52,11 +52,22 @@ BillLock::Outcome BillLock::Take(const db::Variant& bill) {
   // A bill lost to another session is not taken back behind its back: it is
   // released first (its header closes) and then opened again.
   if (state_ == State::Lost && bill == bill_) return Outcome::Refused;
+  if (state_ == State::Held && bill == bill_) return Outcome::Held;
   Unlock();
   bill_ = bill;
   const Outcome outcome = Lock(bill);
   state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
   return outcome;
+}
+
+void BillLock::TakeWhenWritten(const db::Variant& bill) {
+  if (writers_.empty()) {
+    Take(bill);
+    return;
+  }
+  Unlock();
+  bill_ = bill;
+  state_ = State::ReleasedForWrite;
 }
 
 void BillLock::Release() {
