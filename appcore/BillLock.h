@@ -53,8 +53,8 @@ class BillLock {
   void TakeWhenWritten(const db::Variant& bill);
   // Any state -> None.
   void Release();
-  // Whether another session holds `bill`: a trial that keeps no lock and ends
-  // the session's own (-> None). Errors other than a conflict count as free.
+  // Whether `bill` is free: a trial that keeps no lock and ends the session's
+  // own (-> None). A conflict or any other error counts as not free.
   bool IsFree(const db::Variant& bill);
 
   // A write transaction `writer` of the session starts: Held -> ReleasedForWrite.
@@ -71,7 +71,7 @@ class BillLock {
   static const char* Name(State s);
 
  private:
-  Outcome Lock(const db::Variant& bill);
+  Outcome Lock(const db::Variant& bill, bool trial);
   void Unlock();
 
   db::Query& statement_;
