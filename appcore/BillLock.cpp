@@ -25,9 +25,20 @@ const char* BillLock::Name(State s) {
   return "?";
 }
 
-BillLock::Outcome BillLock::Lock(const db::Variant& bill) {
+namespace {
+
+// A trial fails at once on a bill another session holds. A take waits a
+// moment: what holds the row may be another session's trial, which lets go
+// at once; a session that holds the bill keeps it past the wait.
+const std::vector<std::string> kTrialParams = {"read_committed", "rec_version", "nowait"};
+const std::vector<std::string> kTakeParams = {"read_committed", "rec_version", "wait", "lock_timeout=1"};
+
+}  // namespace
+
+BillLock::Outcome BillLock::Lock(const db::Variant& bill, bool trial) {
   if (!enabled_) return Outcome::Held;
   try {
+    if (!transaction_.Active()) transaction_.Params() = trial ? kTrialParams : kTakeParams;
     statement_.ParamByName("IDKey").SetValue(bill);
     statement_.ExecQuery();
     return Outcome::Held;
@@ -52,11 +63,22 @@ BillLock::Outcome BillLock::Take(const db::Variant& bill) {
   // A bill lost to another session is not taken back behind its back: it is
   // released first (its header closes) and then opened again.
   if (state_ == State::Lost && bill == bill_) return Outcome::Refused;
+  if (state_ == State::Held && bill == bill_) return Outcome::Held;
   Unlock();
   bill_ = bill;
-  const Outcome outcome = Lock(bill);
+  const Outcome outcome = Lock(bill, false);
   state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
   return outcome;
+}
+
+void BillLock::TakeWhenWritten(const db::Variant& bill) {
+  if (writers_.empty()) {
+    Take(bill);
+    return;
+  }
+  Unlock();
+  bill_ = bill;
+  state_ = State::ReleasedForWrite;
 }
 
 void BillLock::Release() {
@@ -67,7 +89,7 @@ void BillLock::Release() {
 
 bool BillLock::IsFree(const db::Variant& bill) {
   Release();
-  const bool free = Lock(bill) != Outcome::Refused;
+  const bool free = Lock(bill, true) == Outcome::Held;
   Unlock();
   return free;
 }
@@ -89,7 +111,7 @@ bool BillLock::WriteEnded(const void* writer, bool connectionClosed) {
     state_ = State::None;
     return false;
   }
-  const Outcome outcome = Lock(bill_);
+  const Outcome outcome = Lock(bill_, false);
   state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
   return state_ == State::Lost;
 }

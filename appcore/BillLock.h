@@ -42,14 +42,19 @@ class BillLock {
   bool Owned() const { return state_ == State::Held || state_ == State::ReleasedForWrite; }
   bool Lost() const { return state_ == State::Lost; }
 
-  // -> Held, giving up whatever was held before. Refused (another session
+  // -> Held, giving up whatever was held before (the bill held already stays
+  // held, without a gap). Refused (another session
   // holds the bill) -> Lost; Failed -> None. The bill that is lost stays lost
   // (Refused) until the lock is released.
   Outcome Take(const db::Variant& bill);
+  // A write of the session creates `bill`: None -> ReleasedForWrite, so that
+  // the bill is taken the moment that write ends, before any other session
+  // can see it. Without a running write it is taken at once.
+  void TakeWhenWritten(const db::Variant& bill);
   // Any state -> None.
   void Release();
-  // Whether another session holds `bill`: a trial that keeps no lock and ends
-  // the session's own (-> None). Errors other than a conflict count as free.
+  // Whether `bill` is free: a trial that keeps no lock and ends the session's
+  // own (-> None). A conflict or any other error counts as not free.
   bool IsFree(const db::Variant& bill);
 
   // A write transaction `writer` of the session starts: Held -> ReleasedForWrite.
@@ -66,7 +71,7 @@ class BillLock {
   static const char* Name(State s);
 
  private:
-  Outcome Lock(const db::Variant& bill);
+  Outcome Lock(const db::Variant& bill, bool trial);
   void Unlock();
 
   db::Query& statement_;

@@ -654,6 +654,7 @@ void TUniMainModule::OpenTableBill() {
       {
         db::TransactionScope claim(DocTr);
         ClaimEmptySeat();
+        billLock_.TakeWhenWritten(h.FieldByName("IDKEY").Value());
         claim.HandOver();  // the new bill's post stores the claim with the bill
       }
       h.Post();

@@ -19,8 +19,8 @@ TMainmForm* MainmForm() { return webui::GetFormInstance<TMainmForm>(); }
 
 TMainmForm::TMainmForm() {
   SetName("MainmForm");
-  // The session's home screen: closing it would leave the tab nothing to show.
-  SetCloseButtonVisible(false);
+  // Closing the home screen signs the waiter out (UnimFormClose).
+  OnClose = [this](webui::Form& sender, webui::CloseAction& action) { UnimFormClose(sender, action); };
   // The rights check shows its access-denied message through this form.
   UniMainModule()->ShowMainMenuMessage = [](const std::string& text) { MainmForm()->ShowMessage(text); };
   OnShow = [this](webui::Control& sender) { UnimFormShow(sender); };
@@ -38,6 +38,15 @@ TMainmForm::TMainmForm() {
   UnimBitBtn2 = AddButton(UnimContainerPanel3, "UnimBitBtn2", "swap-horizontal", 3, &TMainmForm::UnimBitBtn2Click);
   UnimBitBtn4 = AddButton(UnimContainerPanel3, "UnimBitBtn4", "trash", 3, &TMainmForm::UnimBitBtn4Click);
   UnimBitBtn5 = AddButton(UnimContainerPanel4, "UnimBitBtn5", "pricetag", 3, &TMainmForm::UnimBitBtn5Click);
+}
+
+// The waiter signs out: on a shared tablet the next one must not work under
+// his name. The session ends with its bill lock, and the tab starts a new
+// session on the sign-in screen.
+void TMainmForm::UnimFormClose(webui::Form&, webui::CloseAction&) {
+  TUniMainModule& module = *UniMainModule();
+  module.LockRecord(TUniMainModule::CurrentBillKey, true);
+  module.Restart();
 }
 
 webui::ContainerPanel* TMainmForm::AddPanel(const char* name, int height, webui::BoxLayout layout) {

@@ -14,6 +14,7 @@ class TMainmForm : public webui::Form {
   TMainmForm();
 
   void UnimFormShow(webui::Control& sender);
+  void UnimFormClose(webui::Form& sender, webui::CloseAction& action);
   void UnimFormCreate(webui::Control& sender);
   void UnimBitBtn1Click(webui::Control& sender);
   void UnimBitBtn3Click(webui::Control& sender);

@@ -28,9 +28,11 @@ class Error : public std::runtime_error {
 
 inline constexpr std::intptr_t isc_deadlock_code = 335544336;
 inline constexpr std::intptr_t isc_lock_conflict_code = 335544345;
+inline constexpr std::intptr_t isc_lock_timeout_code = 335544510;  // a waiting transaction gave up
 inline constexpr std::intptr_t isc_update_conflict_code = 335544451;
 
-// True when a no-wait statement met a row held by another transaction.
+// True when a statement met a row held by another transaction: at once
+// without waiting, or after the lock time-out of a waiting transaction.
 bool IsLockConflict(const Error& e);
 
 // True when the connection itself is gone: the server shut down or restarted,

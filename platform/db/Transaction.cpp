@@ -5,6 +5,7 @@
 
 #include "platform/db/FbApi.h"
 #include "platform/db/Param.h"
+#include "platform/rtl/IniFile.h"
 #include "platform/rtl/Text.h"
 
 namespace db {
@@ -25,6 +26,7 @@ constexpr TpbName kTpbNames[] = {
     {"no_rec_version", isc_tpb_no_rec_version},
     {"concurrency", isc_tpb_concurrency},
     {"consistency", isc_tpb_consistency},
+    {"lock_timeout", isc_tpb_lock_timeout},
 };
 
 unsigned char TpbTag(std::string name) {
@@ -69,7 +71,20 @@ void Transaction::UseReadCommittedPreset() { params_ = {"write", "isc_tpb_nowait
 
 std::vector<unsigned char> Transaction::BuildTpb() const {
   std::vector<unsigned char> tpb{isc_tpb_version3};
-  for (const std::string& p : params_) tpb.push_back(TpbTag(p));
+  for (const std::string& p : params_) {
+    // "lock_timeout=N": a waiting transaction gives up after N seconds.
+    const auto equals = p.find('=');
+    if (equals == std::string::npos) {
+      tpb.push_back(TpbTag(p));
+      continue;
+    }
+    if (TpbTag(p.substr(0, equals)) != isc_tpb_lock_timeout)
+      throw Error("Transaction parameter \"" + p + "\" takes no value");
+    const auto seconds = rtl::ParseWholeNumber(rtl::Trim(p.substr(equals + 1)));
+    if (!seconds || *seconds < 1 || *seconds > 0x7fff) throw Error("Bad lock time-out in \"" + p + "\"");
+    tpb.insert(tpb.end(), {isc_tpb_lock_timeout, 4, static_cast<unsigned char>(*seconds & 0xff),
+                           static_cast<unsigned char>(*seconds >> 8), 0, 0});
+  }
   return tpb;
 }
 

@@ -2,7 +2,8 @@
 // A transaction of one connection. Its parameters are the names of the
 // Firebird transaction options, with or without the "isc_tpb_" prefix:
 // read, write, wait, nowait, read_committed, rec_version, no_rec_version,
-// concurrency, consistency. An empty list takes the server's defaults.
+// concurrency, consistency, and lock_timeout=N (seconds a waiting transaction
+// waits for a row another one holds). An empty list takes the server's defaults.
 #include <functional>
 #include <memory>
 #include <string>

@@ -16,6 +16,14 @@ const server = env.server;
 const box = (page) => page.locator('ion-alert.wu-box:not(.overlay-hidden)');
 const refused = /^Помилка! Інший користувач редагує дані!/;
 
+// Closes the screen on top once the waiter has read it: a tap at the
+// instant the screen changed counts as the second half of a double tap.
+async function closeScreen(page) {
+  await until(async () => (await page.locator('.wu-tapmask:not([hidden])').count()) === 0, 'answered');
+  await new Promise((r) => setTimeout(r, 450));
+  await top(page).locator('.wu-close').tap();
+}
+
 async function tablesOf(page, password) {
   await signIn(page, password);
   await tap(page, 'UnimBitBtn1');
@@ -66,9 +74,9 @@ test('a bill the waiter has left is free, however he walks back through the menu
     const app = await server();
     const first = await openPage(env.browser, app.url, phone);
     await openTable(first, '2222', 'Барна стійка');
-    await first.locator('.wu-form.wu-top .wu-close').click();  // leaves the order screen
+    await closeScreen(first);  // leaves the order screen
     await onTop(first, 'mdlTables');
-    await first.locator('.wu-form.wu-top .wu-close').click();  // and the tables screen
+    await closeScreen(first);  // and the tables screen
     await onTop(first, 'MainmForm');
     await tap(first, button);
     await onTop(first, screen);

@@ -113,7 +113,7 @@ test("a copy of a signed-in tab's session and tab id in another browser gets the
   await waiter.context().close();
 });
 
-test('the main menu has no close button; a closed sign-in screen ends its session and a reload starts anew', { timeout: 90000 }, async () => {
+test('a closed sign-in screen ends its session and a reload starts anew', { timeout: 90000 }, async () => {
   const app = await env.server();
   const page = await openPage(env.browser, app.url, phone);
   const first = (await savedIds(page)).session;
@@ -130,8 +130,40 @@ test('the main menu has no close button; a closed sign-in screen ends its sessio
   await onTop(page, 'UnimWaiterLogin');
   await assertShown(page, 'UnimWaiterLogin', phone);
   assert.notEqual((await savedIds(page)).session, first, 'a new session');
-  await signIn(page, '2222');
-  await assertShown(page, 'MainmForm', phone);
-  assert.equal(await top(page).locator('.wu-close').count(), 0, 'no close button on the main menu');
   await page.context().close();
+});
+
+// A shared tablet: the waiter closes the main menu and the next one finds the
+// sign-in screen, also after a reload, and the bill he worked on is free.
+test('closing the main menu signs the waiter out and frees his bill', { timeout: 90000 }, async () => {
+  const app = await env.server();
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  const first = (await savedIds(page)).session;
+  await top(page).locator('.wu-close').click();
+  await onTop(page, 'mdlTables');
+  await top(page).locator('.wu-close').click();
+  await onTop(page, 'MainmForm');
+  await assertShown(page, 'MainmForm', phone);
+  // The waiter reads the menu before he taps: a tap at the instant the
+  // screen changed counts as the second half of a double tap.
+  await until(async () => (await page.locator('.wu-tapmask:not([hidden])').count()) === 0, 'answered');
+  await new Promise((r) => setTimeout(r, 450));
+  const close = top(page).locator('.wu-close');
+  const box = await close.boundingBox();
+  assert.ok(box && box.x >= 0 && box.y >= 0 && box.x + box.width <= phone.width && box.y + box.height <= phone.height,
+    `the close button inside the viewport: ${JSON.stringify(box)}`);
+  await close.tap();
+  await onTop(page, 'UnimWaiterLogin');
+  await assertShown(page, 'UnimWaiterLogin', phone);
+  assert.notEqual((await savedIds(page)).session, first, 'a new session');
+  await page.reload();
+  await onTop(page, 'UnimWaiterLogin');
+  await assertShown(page, 'UnimWaiterLogin', phone);
+
+  const other = await openPage(env.browser, app.url, phone);
+  await openTable(other, '1111', 'Барна стійка');
+  await assertShown(other, 'mdlSale', phone);
+  await page.context().close();
+  await other.context().close();
 });
