@@ -1,8 +1,9 @@
 // Numbers as a waiter or a stock clerk types them on a phone held upright:
-// one key at a time, at a finger's pace. What is typed stays in the field as typed while the
-// server answers each key, reaches the bill or the stock document as meant, and a text that is no
-// plain number, or a number the field cannot take, is refused with a message
-// while the field keeps its value.
+// one key at a time, at a finger's pace. What is typed stays in the field as
+// typed while the server answers each key, reaches the bill or the stock
+// document as meant, and a text that is no plain number, or a number the
+// field cannot take, is refused with a message while the field keeps its
+// value.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
