@@ -13,7 +13,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openPage, control, phone, tablet } from './harness.mjs';
 import {
-  browserAndServers, startServer, until, top, onTop, titleButton, value, rows, openTable, messageBox,
+  browserAndServers, startServer, until, top, onTop, titleButton, value, rows, openTable,
 } from './system.mjs';
 
 const env = browserAndServers();
@@ -163,7 +163,7 @@ async function boxInside(page, viewport) {
   const b = await shownBox(page).locator('.alert-wrapper').boundingBox();
   assert.ok(b && b.y >= 0 && b.y + b.height <= viewport.height && b.x >= 0 && b.x + b.width <= viewport.width,
     'the message is inside the screen');
-  return messageBox(page);
+  return tapAwayBox(page);
 }
 
 // Closes every message box that shows within a second of the last; their texts.
@@ -175,8 +175,28 @@ async function closeBoxes(page) {
     } catch {
       return shown;
     }
-    shown.push(await messageBox(page));
+    shown.push(await tapAwayBox(page));
   }
+}
+
+// Reads the box on screen and taps its first button. The box is told by its
+// own number: the next box may show at once in its place. A tap that met the
+// screen while it changed is not taken and the screen rings where the finger
+// was; the waiter then taps again, and so does this.
+async function tapAwayBox(page) {
+  const number = await shownBox(page).first().getAttribute('data-box');
+  const box = page.locator(`ion-alert.wu-box[data-box="${number}"]:not(.overlay-hidden)`);
+  const message = (await box.innerText()).trim();
+  for (let tap = 0; tap < 3; tap++) {
+    await box.locator('button').first().click();
+    try {
+      await box.waitFor({ state: 'hidden', timeout: 5000 });
+      return message;
+    } catch {
+      assert.ok(await page.locator('.wu-untaken').count(), `the box "${message}" stays without a ring`);
+    }
+  }
+  assert.fail(`the box "${message}" stays after three taps`);
 }
 
 test('a tap meets a broken database connection: the message shows, and after OK the next tap adds its line',

@@ -449,6 +449,15 @@ async function refused(page, form, field, value, message, focus = field) {
   await assertFocusedInView(page, focus);
 }
 
+// A number its field's column cannot hold is refused as it is typed: the
+// message, the focus back in the field.
+async function refusedWhileTyping(page, form, field, value) {
+  await typeKeys(page, field, value);
+  assert.match(await visibleMessage(page), outOfRange, `${field} ${value}`);
+  await onForm(page, form);
+  await assertFocusedInView(page, field);
+}
+
 // Cancels the line dialog: the document keeps its lines (when given) and its
 // total in the list.
 async function cancelLine(page, list, listed, lines) {
@@ -463,7 +472,7 @@ async function cancelLine(page, list, listed, lines) {
   await onForm(page, 'MainmForm');
 }
 
-const tooLarge = /^Рядок не збережено: число завелике\./;
+const outOfRange = /^Значення поза допустимими межами/;
 const amountTooLarge = /^Рядок не збережено: сума рядка завелика\./;
 
 test('a quantity no stock document can hold is refused with a message, and nothing is written', { timeout: 180000 }, async () => {
@@ -482,7 +491,7 @@ test('a quantity no stock document can hold is refused with a message, and nothi
     await onForm(page, 'frmDocInside');
     // A quantity beyond its column; one whose amount at the item's price the
     // database cannot compute; a barcode scanned into the quantity field.
-    await refused(page, 'frmDocInside', quantity, '99999999999999', tooLarge);
+    await refusedWhileTyping(page, 'frmDocInside', quantity, '99999999999999');
     await refused(page, 'frmDocInside', quantity, '99999999999', amountTooLarge);
     await refused(page, 'frmDocInside', quantity, '4820000000042', amountTooLarge);
     await cancelLine(page, list, listed, lines);
@@ -499,9 +508,9 @@ test('a receipt line with a cost or quantity its receipt cannot hold is refused,
   await search(page, 'Кефір');
   await onForm(page, 'frmInv01DataEdit');
   await typeKeys(page, 'UnimDBNumberEdit2', '10');
-  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit1', '99999999999999999', tooLarge);
+  await refusedWhileTyping(page, 'frmInv01DataEdit', 'UnimDBNumberEdit1', '99999999999999999');
   await typeKeys(page, 'UnimDBNumberEdit1', '18');
-  await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit3', '99999999999999999', tooLarge);
+  await refusedWhileTyping(page, 'frmInv01DataEdit', 'UnimDBNumberEdit3', '99999999999999999');
   await typeKeys(page, 'UnimDBNumberEdit3', '25');
   await refused(page, 'frmInv01DataEdit', 'UnimDBNumberEdit1', '99999999999', amountTooLarge, 'UnimDBNumberEdit2');
   await typeKeys(page, 'UnimDBNumberEdit1', '18');
@@ -553,9 +562,9 @@ test('a document holding a line with figures beyond reach opens, lists it and le
   const page = await openPage(env.browser, app.url, phone);
   await signIn(page, '3333');
   const kinds = [
-    ['InvList', 'mdlDocInside', 'frmDocInside', /Цукор білий.* 99999999999$/],
+    ['InvList', 'mdlDocInside', 'frmDocInside', /Цукор білий.*99999999999$/],
     ['UnimBitBtn4', 'mdlDocInside', 'frmDocInside', /Молоко.* 4820000000042$/],
-    ['UnimBitBtn2', 'mdlDocInside', 'frmDocInside', /Цукор білий.* 99999999999$/],
+    ['UnimBitBtn2', 'mdlDocInside', 'frmDocInside', /Цукор білий.*99999999999$/],
     ['Inv01List', 'mdlInvoice01Data', 'frmInv01DataEdit', /Молоко.* 99999999999/],
   ];
   for (const [list, form, dialog, bad] of kinds) {
