@@ -33,8 +33,13 @@ function rows(page, grid) {
   return control(page, grid).locator('.wu-row');
 }
 
+// The rows as the clerk reads them. A row whose page is not drawn yet reads
+// without the breaks between its cells, so the rows are read once drawn.
 async function rowTexts(page, grid) {
-  return (await rows(page, grid).allInnerTexts()).map((t) => t.replace(/\s+/g, ' ').trim());
+  const drawn = () => rows(page, grid).evaluateAll((all) =>
+    all.every((row) => row.checkVisibility()) && all.map((row) => row.innerText));
+  const texts = await until(drawn, `${grid}: its rows drawn`);
+  return texts.map((t) => t.replace(/\s+/g, ' ').trim());
 }
 
 function input(page, name) {
@@ -562,9 +567,9 @@ test('a document holding a line with figures beyond reach opens, lists it and le
   const page = await openPage(env.browser, app.url, phone);
   await signIn(page, '3333');
   const kinds = [
-    ['InvList', 'mdlDocInside', 'frmDocInside', /Цукор білий.*99999999999$/],
+    ['InvList', 'mdlDocInside', 'frmDocInside', /Цукор білий .* 99999999999$/],
     ['UnimBitBtn4', 'mdlDocInside', 'frmDocInside', /Молоко.* 4820000000042$/],
-    ['UnimBitBtn2', 'mdlDocInside', 'frmDocInside', /Цукор білий.*99999999999$/],
+    ['UnimBitBtn2', 'mdlDocInside', 'frmDocInside', /Цукор білий .* 99999999999$/],
     ['Inv01List', 'mdlInvoice01Data', 'frmInv01DataEdit', /Молоко.* 99999999999/],
   ];
   for (const [list, form, dialog, bad] of kinds) {
