@@ -4,12 +4,28 @@
 #include <exception>
 
 #include "platform/db/Error.h"
+#include "platform/db/Variant.h"
 #include "platform/rtl/Log.h"
 
 using rtl::WriteLog;
 
 BillLock::BillLock(db::Query& statement, db::Transaction& transaction)
     : statement_(statement), transaction_(transaction) {}
+
+BillLock::~BillLock() { billholders::Disown(this); }
+
+void BillLock::SetHolder(billholders::Holder holder) {
+  holder_ = std::move(holder);
+  Become(state_);
+}
+
+void BillLock::Become(State state) {
+  state_ = state;
+  if (Owned() && !holder_.session.empty())
+    billholders::Own(this, db::ToString(bill_), holder_);
+  else
+    billholders::Disown(this);
+}
 
 const char* BillLock::Name(State s) {
   switch (s) {
@@ -31,7 +47,7 @@ namespace {
 // moment: what holds the row may be another session's trial, which lets go
 // at once; a session that holds the bill keeps it past the wait.
 const std::vector<std::string> kTrialParams = {"read_committed", "rec_version", "nowait"};
-const std::vector<std::string> kTakeParams = {"read_committed", "rec_version", "wait", "lock_timeout=1"};
+const std::vector<std::string> kTakeParams = {"read_committed", "rec_version", "wait", "lock_timeout=3"};
 
 }  // namespace
 
@@ -67,7 +83,7 @@ BillLock::Outcome BillLock::Take(const db::Variant& bill) {
   Unlock();
   bill_ = bill;
   const Outcome outcome = Lock(bill, false);
-  state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
+  Become(outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None);
   return outcome;
 }
 
@@ -78,13 +94,13 @@ void BillLock::TakeWhenWritten(const db::Variant& bill) {
   }
   Unlock();
   bill_ = bill;
-  state_ = State::ReleasedForWrite;
+  Become(State::ReleasedForWrite);
 }
 
 void BillLock::Release() {
   Unlock();
-  state_ = State::None;
   bill_ = {};
+  Become(State::None);
 }
 
 bool BillLock::IsFree(const db::Variant& bill) {
@@ -99,7 +115,7 @@ void BillLock::WriteStarts(const void* writer) {
   writers_.push_back(writer);
   if (state_ != State::Held) return;
   Unlock();
-  state_ = State::ReleasedForWrite;
+  Become(State::ReleasedForWrite);
 }
 
 bool BillLock::WriteEnded(const void* writer, bool connectionClosed) {
@@ -108,11 +124,11 @@ bool BillLock::WriteEnded(const void* writer, bool connectionClosed) {
   writers_.erase(found);
   if (!writers_.empty() || state_ != State::ReleasedForWrite) return false;
   if (connectionClosed) {
-    state_ = State::None;
+    Become(State::None);
     return false;
   }
   const Outcome outcome = Lock(bill_, false);
-  state_ = outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
+  Become(outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None);
   return state_ == State::Lost;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "appcore/BillHolders.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/Variant.h"
@@ -30,10 +31,14 @@ class BillLock {
 
   // `statement` locks the row given by its parameter IDKey in `transaction`.
   BillLock(db::Query& statement, db::Transaction& transaction);
+  ~BillLock();
   BillLock(const BillLock&) = delete;
   BillLock& operator=(const BillLock&) = delete;
 
   void SetEnabled(bool on) { enabled_ = on; }
+  // The session and waiter the lock works for: while it owns a bill (held or
+  // released for a write) the server's table of bill holders names them.
+  void SetHolder(billholders::Holder holder);
   bool Enabled() const { return enabled_; }
   State Current() const { return state_; }
   // The bill the lock is about (held, released for a write or lost).
@@ -72,6 +77,8 @@ class BillLock {
 
  private:
   Outcome Lock(const db::Variant& bill, bool trial);
+  // The state changes; the table of bill holders follows it.
+  void Become(State state);
   void Unlock();
 
   db::Query& statement_;
@@ -80,4 +87,5 @@ class BillLock {
   State state_ = State::None;
   db::Variant bill_;
   std::vector<const void*> writers_;
+  billholders::Holder holder_;
 };

@@ -188,6 +188,7 @@ void TUniMainModule::UniGUIMainModuleDestroy() {
   for (db::DataSet* dataSet : AllDataSets())
     if (dataSet->GetDatabase() == &webdatabase) dataSet->Close();
   webdatabase.Close();
+  billLock_.Forget();  // the bill went with the connection: no session waits on a holder that is gone
   POSSetting.reset();
 }
 

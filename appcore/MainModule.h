@@ -330,7 +330,8 @@ class TUniMainModule : public webui::MainModule {
   std::vector<db::DataSet*> openAtActionStart_;
 
   // Bill lock (MainModuleLock.cpp).
-  void ReadBillLockOption();
+  void SetUpBillLock();
+  bool TakeBackFromOwnEarlierSession(const db::Variant& bill);
   void NoteBillTakenOver();
   void TakeLockBeforeEdit();
   void ClaimEmptySeat();

@@ -1,21 +1,35 @@
 // The bill lock of the session: which bill its order screen holds, the gaps
 // around the session's own writes, and a bill lost to another session.
 
+#include <chrono>
 #include <exception>
 #include <string>
+#include <thread>
 
+#include "appcore/BillHolders.h"
 #include "appcore/DataSetHelpers.h"
 #include "appcore/MainModule.h"
 #include "appcore/UserErrors.h"
 #include "platform/rtl/Log.h"
+#include "platform/webui/ServerModule.h"
 #include "platform/webui/Session.h"
+
+namespace {
+
+// How long a waiter's new session waits for his earlier one to end.
+constexpr std::chrono::seconds kEarlierSessionEnds{10};
+
+}  // namespace
 
 using rtl::WriteLog;
 
 // The company option OP16 switches locking on; an empty value counts as on.
 // It is read once, when the waiter signs in; a company row that cannot be
-// read leaves the session without the lock, as a failed lock would.
-void TUniMainModule::ReadBillLockOption() {
+// read leaves the session without the lock, as a failed lock would. The
+// lock works for this session and the waiter who signed in.
+void TUniMainModule::SetUpBillLock() {
+  const webui::Session* session = webui::Session::Current();
+  if (session) billLock_.SetHolder({session->Id(), xf_UserName.FieldByName("IDKey").AsString()});
   bool on = false;
   try {
     if (!Company.Active()) Company.Open();
@@ -51,11 +65,36 @@ bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {
   FilterBill(FindLockBill, Value1, Value2, Value3);
   if (ReopenDataSetList({&FindLockBill}) && FindLockBill.Active() && !FindLockBill.IsEmpty() &&
       !FindLockBill.FieldByName("IDKey").IsNull())
-    result = billLock_.IsFree(FindLockBill.FieldByName("IDKey").Value());
+    result = billLock_.IsFree(FindLockBill.FieldByName("IDKey").Value()) ||
+             TakeBackFromOwnEarlierSession(FindLockBill.FieldByName("IDKey").Value());
   else
     billLock_.Release();  // a trial ends the session's own lock in every case
   FindLockBill.Close();
   return result;
+}
+
+// A waiter whose phone lost its session (the browser dropped its cookie, or
+// the session was given up) signs in again and finds his bill held by his own
+// earlier session on this server. When no browser is attached to that session
+// any more, it ends and gives the bill up; a session a browser still uses
+// keeps its bill. True when the bill is free now.
+bool TUniMainModule::TakeBackFromOwnEarlierSession(const db::Variant& bill) {
+  const webui::Session* session = webui::Session::Current();
+  webui::ServerModule* server = webui::ServerModule::Instance();
+  const auto holder = billholders::Of(db::ToString(bill));
+  if (!session || !server || !holder || holder->session == session->Id() ||
+      holder->waiter != xf_UserName.FieldByName("IDKey").AsString() || !server->EndDetachedSession(holder->session))
+    return false;
+  WriteLog("Bill " + db::ToString(bill) + " given up by the waiter's earlier session " + holder->session.substr(0, 8));
+  // The earlier session lets the bill go as it ends: its lock is rolled back
+  // before the table of holders forgets it.
+  const auto deadline = std::chrono::steady_clock::now() + kEarlierSessionEnds;
+  for (;;) {
+    const auto now = billholders::Of(db::ToString(bill));
+    if ((!now || now->session != holder->session) && billLock_.IsFree(bill)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // The bill opened for its table and seat is first locked, so that a session

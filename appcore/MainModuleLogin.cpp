@@ -195,7 +195,7 @@ bool TUniMainModule::LoginCheck(const std::string& APassword, std::string& AMess
       AMess = GetLangText("NOTACTIVETED");
       return false;
     }
-    ReadBillLockOption();
+    SetUpBillLock();
     return true;
   }
   NoteWrongPassword();

@@ -11,7 +11,7 @@ namespace webui {
 struct ClientInfo {
   PlatformSet platforms;
   BrowserType browser = BrowserType::Unknown;
-  std::string remoteAddress;
+  std::string remoteAddress;  // of the join that started the session
   std::string userAgent;
   // The browser tab's own random id: only that tab may take the session
   // over again (after a reload or a lost connection).

@@ -22,7 +22,7 @@ PlatformSet MainModule::Platforms() const { return session_ ? session_->Client()
 
 BrowserType MainModule::Browser() const { return session_ ? session_->Client().browser : BrowserType::Unknown; }
 
-std::string MainModule::RemoteAddress() const { return session_ ? session_->Client().remoteAddress : std::string(); }
+std::string MainModule::RemoteAddress() const { return session_ ? session_->RemoteAddress() : std::string(); }
 
 void MainModule::SetTouchTheme(std::string theme) {
   touchTheme_ = std::move(theme);

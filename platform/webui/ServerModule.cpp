@@ -92,6 +92,8 @@ int ServerModule::BoundPort() const { return http_ ? http_->Port() : 0; }
 
 std::size_t ServerModule::SessionCount() const { return sessions_ ? sessions_->Count() : 0; }
 
+bool ServerModule::EndDetachedSession(const std::string& id) { return sessions_ && sessions_->EndDetached(id); }
+
 void ServerModule::Quit() {
   {
     std::lock_guard lock(quitMutex_);

@@ -109,6 +109,9 @@ class ServerModule {
   // The port actually bound (differs from Port when Port was 0).
   int BoundPort() const;
   std::size_t SessionCount() const;
+  // Ends the session with this id when no browser is attached to it; false
+  // when a browser is, or there is no such session.
+  bool EndDetachedSession(const std::string& id);
 
   // The classes a session is made of; ServerModuleInit hands them over.
   SessionClasses Classes;

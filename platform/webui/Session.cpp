@@ -46,6 +46,7 @@ Session::Session(std::string id, SessionClasses classes, ClientInfo client, std:
                  std::string browserKey)
     : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)), browserKey_(std::move(browserKey)) {
   cookies_.Load(cookieHeader);
+  remoteAddress_ = client_.remoteAddress;
   Touch();
 }
 
@@ -112,6 +113,16 @@ void Session::Disconnect(std::uint64_t connection) {
   closer_ = nullptr;
   connection_ = 0;
   disconnectedAt_ = NowMs();
+}
+
+std::string Session::RemoteAddress() const {
+  std::lock_guard lock(sinkMutex_);
+  return remoteAddress_;
+}
+
+void Session::MovedTo(std::string address) {
+  std::lock_guard lock(sinkMutex_);
+  remoteAddress_ = std::move(address);
 }
 
 std::optional<std::chrono::steady_clock::time_point> Session::DisconnectedSince() const {

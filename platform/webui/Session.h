@@ -85,6 +85,10 @@ class Session {
   static Session* Current();
   const std::string& Id() const { return id_; }
   const ClientInfo& Client() const { return client_; }
+  // The address of the browser's latest join: a phone that came back from
+  // another network counts at its new address.
+  std::string RemoteAddress() const;
+  void MovedTo(std::string address);
   // Whether a join that carries this browser key comes from the browser
   // that started the session.
   bool StartedBy(const std::string& browserKey) const;
@@ -219,6 +223,7 @@ class Session {
   Sink sink_;
   std::function<void()> closer_;
   std::uint64_t connection_ = 0;
+  std::string remoteAddress_;
   std::int64_t disconnectedAt_ = 0;  // ms; 0 while connected or never
   std::atomic<bool> fullResend_{false};
 

@@ -60,7 +60,7 @@ bool SessionManager::RoomFor(const std::string& address) {
   bool anyNotSignedIn = false;
   std::optional<Candidate> first;
   for (const auto& [id, s] : sessions_) {
-    if (s->Client().remoteAddress != address || s->EndRequested() != EndReason::None) continue;
+    if (s->RemoteAddress() != address || s->EndRequested() != EndReason::None) continue;
     ++held;
     const bool signedIn = s->SignedIn();
     anyNotSignedIn = anyNotSignedIn || !signedIn;
@@ -116,10 +116,16 @@ std::shared_ptr<Session> SessionManager::Find(const std::string& id) const {
 std::shared_ptr<Session> SessionManager::Rejoin(const std::string& id, const std::string& address,
                                                 const std::string& tab, const std::string& browserKey) const {
   auto session = Find(id);
-  if (!session || session->Client().remoteAddress != address || tab.empty() || session->Client().tab != tab ||
-      !session->StartedBy(browserKey))
-    return nullptr;
+  if (!session || tab.empty() || session->Client().tab != tab || !session->StartedBy(browserKey)) return nullptr;
+  session->MovedTo(address);
   return session;
+}
+
+bool SessionManager::EndDetached(const std::string& id) {
+  auto session = Find(id);
+  if (!session || !session->DisconnectedSince()) return false;
+  session->RequestEnd(EndReason::Terminated);
+  return true;
 }
 
 std::size_t SessionManager::Count() const {

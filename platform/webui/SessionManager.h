@@ -50,11 +50,15 @@ class SessionManager {
   // one is refused.
   Created Create(ClientInfo client, std::string cookieHeader, std::string browserKey = {});
   std::shared_ptr<Session> Find(const std::string& id) const;
-  // The live session with this id, when the address, the browser tab and
-  // the browser key are the ones that opened it.
+  // The live session with this id, when the browser tab and the browser key
+  // are the ones that opened it, from whatever address: a phone that comes
+  // back from another network keeps its session, now counted at `address`.
   std::shared_ptr<Session> Rejoin(const std::string& id, const std::string& address, const std::string& tab,
                                   const std::string& browserKey) const;
   std::size_t Count() const;
+  // Ends the live session with this id when no browser is attached to it;
+  // false when a browser is, or there is no such session.
+  bool EndDetached(const std::string& id);
   // Whether the session with this id ended lately to free its place
   // (EndReason::Reclaimed): its page may quietly start a new one.
   bool WasReclaimed(const std::string& id) const;

@@ -4,11 +4,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
+import net from 'node:net';
 import path from 'node:path';
 import { openPage, phone } from './harness.mjs';
 import { assertVisible } from './visual.mjs';
 import {
-  browserAndServers, tap, until, messageBox, top, onTop, table, rows, openTable, order, billMenu, signIn, querySql,
+  browserAndServers, tap, until, messageBox, top, onTop, table, rows, value, openTable, order, billMenu, signIn,
+  querySql,
 } from './system.mjs';
 
 const env = browserAndServers();
@@ -30,9 +32,9 @@ async function tablesOf(page, password) {
   await onTop(page, 'mdlTables');
 }
 
-// The bar's bill as the other waiter finds it: opened, or refused with the
-// lock message while he stays at the tables.
-async function otherWaiterOpensTheBar(page) {
+// The bar's bill as a waiter at the tables finds it: opened, or refused with
+// the lock message while he stays at the tables.
+async function opensTheBar(page) {
   await table(page, 'Барна стійка').click();
   const opened = page.waitForSelector('.wu-form.wu-top[data-name="mdlSale"]').then(() => 'opened');
   const told = box(page).waitFor().then(() => 'told');
@@ -83,7 +85,7 @@ test('a bill the waiter has left is free, however he walks back through the menu
 
     const second = await openPage(env.browser, app.url, phone);
     await tablesOf(second, '1111');
-    assert.equal(await otherWaiterOpensTheBar(second), 'opened', `after ${screen}`);
+    assert.equal(await opensTheBar(second), 'opened', `after ${screen}`);
     await first.context().close();
     await second.context().close();
   }
@@ -103,7 +105,7 @@ test('a payment the database refuses leaves the bill with its waiter', { timeout
 
   const second = await openPage(env.browser, app.url, phone);
   await tablesOf(second, '1111');
-  assert.equal(await otherWaiterOpensTheBar(second), 'refused', 'the first waiter still holds his bill');
+  assert.equal(await opensTheBar(second), 'refused', 'the first waiter still holds his bill');
   await first.context().close();
   await second.context().close();
 });
@@ -142,7 +144,7 @@ test('a cancel that lost its bill to another waiter is told and prints nothing',
 
   await confirmCancel(first);  // the cancel is held by the trigger
   await new Promise((r) => setTimeout(r, 1000));
-  assert.equal(await otherWaiterOpensTheBar(second), 'opened', 'the bill is free in the gap of the write');
+  assert.equal(await opensTheBar(second), 'opened', 'the bill is free in the gap of the write');
 
   await box(first).waitFor({ timeout: 15000 });
   await assertVisible(box(first).locator('.alert-wrapper'), 'the message');
@@ -153,4 +155,91 @@ test('a cancel that lost its bill to another waiter is told and prints nothing',
   await until(async () => (await rows(second, 'bGrid').count()) === 1, 'the bill stays open with its line');
   await first.context().close();
   await second.context().close();
+});
+
+const billTotal = (page) => value(page, 'TltFld');
+
+test('a waiter whose phone lost its session takes his bill back when he signs in again', { timeout: 120000 }, async () => {
+  const app = await server();
+  const phoneA = await openPage(env.browser, app.url, phone);
+  await openTable(phoneA, '2222', 'Барна стійка');
+  await order(phoneA, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(phoneA)) === '85.00', 'the bill of one borshch');
+
+  // While a browser is attached to his earlier session, it keeps the bill,
+  // even against the same waiter on another phone.
+  const phoneB = await openPage(env.browser, app.url, phone);
+  await tablesOf(phoneB, '2222');
+  assert.equal(await opensTheBar(phoneB), 'refused', 'the session with a browser keeps its bill');
+  await phoneB.context().close();
+
+  // The phone's browser drops its cookie: the page comes back as a new session.
+  await phoneA.context().clearCookies();
+  await phoneA.reload();
+  await onTop(phoneA, 'UnimWaiterLogin');
+  const otherWaiter = await openPage(env.browser, app.url, phone);
+  await tablesOf(otherWaiter, '1111');
+  assert.equal(await opensTheBar(otherWaiter), 'refused', 'another waiter never takes it over');
+
+  await tablesOf(phoneA, '2222');
+  assert.equal(await opensTheBar(phoneA), 'opened', 'his bill, given up by his earlier session');
+  assert.equal(await box(phoneA).count(), 0, 'no lock message');
+  await until(async () => (await billTotal(phoneA)) === '85.00', 'his bill with its line');
+  assert.match(await serverLog(app), /given up by the waiter's earlier session/);
+  assert.equal(await opensTheBar(otherWaiter), 'refused', 'the bill is held by his new session');
+  await phoneA.context().close();
+  await otherWaiter.context().close();
+});
+
+// The phone's network as the test moves it: the server sees the browser's
+// connections come from 127.0.0.1, and after move() from 127.0.0.2, every
+// open connection dropped as a lost Wi-Fi drops it.
+async function movingNetwork(target) {
+  let from = '127.0.0.1';
+  let since = 0;  // connections made since the last move
+  const open = new Set();
+  const server = net.createServer((client) => {
+    since += 1;
+    const upstream = net.connect({ port: Number(new URL(target).port), host: '127.0.0.1', localAddress: from });
+    for (const [a, b] of [[client, upstream], [upstream, client]]) {
+      open.add(a);
+      a.pipe(b);
+      a.on('error', () => b.destroy());
+      a.on('close', () => { open.delete(a); b.destroy(); });
+    }
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const url = new URL(target);
+  url.port = String(server.address().port);
+  return {
+    url: url.href,
+    joinedSinceMove: () => since,
+    move: () => {
+      from = '127.0.0.2';
+      since = 0;
+      for (const socket of open) socket.destroy();
+    },
+    close: () => server.close(),
+  };
+}
+
+test('a phone back from another network finds its bill as it left it', { timeout: 90000 }, async () => {
+  const app = await server();
+  const network = await movingNetwork(app.url);
+  const page = await openPage(env.browser, network.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await order(page, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(page)) === '85.00', 'the bill of one borshch');
+
+  network.move();
+  await until(() => network.joinedSinceMove() > 0, 'the page connects again', 15000);
+  await page.waitForSelector('.wu-overlay[hidden]', { state: 'attached', timeout: 15000 });
+  await onTop(page, 'mdlSale');
+  await assertVisible(top(page).locator('ion-title'), 'the bill\'s caption');
+  assert.equal(await page.locator('.wu-overlay:not([hidden])').count(), 0, 'no session message');
+  assert.equal(await billTotal(page), '85.00', 'the same bill');
+  await order(page, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(page)) === '170.00', 'the bill takes a second line');
+  await page.context().close();
+  network.close();
 });

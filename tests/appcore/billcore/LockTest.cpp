@@ -63,10 +63,15 @@ TEST_F(LockTest, LockStatesFollowTakeWritesReleaseAndATakeOver) {
   InsertBill(*database, {.key = 970001, .table = 108, .seat = 1});
   const db::Variant bill{std::int64_t{970001}};
   BillLock lock(first->LockDocument, first->LockTransaction);
+  lock.SetHolder({"first session", "2"});
   const int a = 0, b = 0;  // two writers, known by their addresses
+  // The server's table of bill holders names the session while it owns the bill.
   const auto expect = [&](S state, bool dbLock, const char* step) {
     EXPECT_EQ(lock.Current(), state) << step << ": " << BillLock::Name(lock.Current());
     EXPECT_EQ(first->LockTransaction.Active(), dbLock) << step;
+    const auto holder = billholders::Of("970001");
+    EXPECT_EQ(holder.has_value(), state == S::Held || state == S::ReleasedForWrite) << step;
+    EXPECT_EQ(holder.value_or(billholders::Holder{}).session, holder ? "first session" : "") << step;
   };
   expect(S::None, false, "at first");
   lock.WriteStarts(&a);

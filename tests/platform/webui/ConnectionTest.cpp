@@ -134,9 +134,9 @@ TEST_F(ConnectionTest, EachJoinStartsOneSession) {
   EXPECT_EQ(gModules, created + 2);
 }
 
-// Only the tab that opened a session, from the same address and browser,
-// takes it again: a copied session and tab id in another browser (another
-// cookie jar) get a session of their own. A page that starts gets a new
+// Only the tab and browser that opened a session take it again, from any
+// address (a phone back from another network): a copied session and tab id
+// in another browser (another cookie jar) get a session of their own. A page that starts gets a new
 // session otherwise; a page that lost its connection hears why its session
 // is gone.
 TEST_F(ConnectionTest, OnlyTheSameTabOfTheSameBrowserRejoins) {
@@ -153,13 +153,13 @@ TEST_F(ConnectionTest, OnlyTheSameTabOfTheSameBrowserRejoins) {
       {JoinQuery(TabId(1), id), "", own, "same"},
       {JoinQuery(TabId(1), id, instance), "", "_lang=2; " + own, "same"},
       {JoinQuery(TabId(2), id), "", own, "new"},
-      {JoinQuery(TabId(1), id), "127.0.0.2", own, "new"},
+      {JoinQuery(TabId(1), id), "127.0.0.2", own, "same"},
       {JoinQuery(TabId(1), id), "", other, "new"},
       {JoinQuery(TabId(1), id), "", "", "new"},
       {JoinQuery(TabId(1), id), "", "webui_browser=" + TabId(1).substr(1), "new"},
       {"session=" + id, "", own, "new"},
       {JoinQuery(TabId(2), id, instance), "", own, "invalid"},
-      {JoinQuery(TabId(1), id, instance), "127.0.0.2", own, "invalid"},
+      {JoinQuery(TabId(1), id, instance), "127.0.0.2", own, "same"},
       {JoinQuery(TabId(1), id, instance), "", other, "invalid"},
       {JoinQuery(TabId(1), "0123456789abcdef0123456789abcdef", instance), "", own, "invalid"},
       {JoinQuery(TabId(1), "not-a-session", instance), "", own, "invalid"},
