@@ -18,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "Installation.h"
 #include "children/ChildReport.h"
 #include "launchagent/UfrmVelmoraAgent.h"
 
@@ -207,27 +208,11 @@ TEST(VelmoraAgent, FileThatIsNoProgramStartsNothingSilently) {
 
 namespace {
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
+// Whether the server answers on `port` now.
 bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return accepted;
+  const int fd = servertest::Connect(port);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
 }
 
 bool WaitListening(int port, pid_t pid) {
@@ -247,7 +232,7 @@ TEST(VelmoraAgent, StartsAndStopsTheServer) {
   const fs::path dir = fs::temp_directory_path() / ("velmora-agent-server-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::copy_file(QX_TABLET, dir / "qx_tablet", fs::copy_options::overwrite_existing);
-  const int port = FreePort();
+  const int port = servertest::FreePort();
   std::ofstream(dir / "qx_tablet.ini") << "[POS Setting]\nPort=" << port << "\n";
 
   TfrmVelmoraAgent form({QString::fromStdString((dir / "qx_tablet").string())});
