@@ -343,6 +343,7 @@ class TUniMainModule : public webui::MainModule {
   void SetBillHeaderDefaults();
   void SetNewBillDefaults();
   void OpenTableBill();
+  void StampOpenedBill();
   void RefreshAfterLineChange();
   bool HasOpenBill();
   int RunApplyDiscount();

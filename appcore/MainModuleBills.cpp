@@ -11,11 +11,16 @@
 #include "appcore/MainModule.h"
 #include "appcore/MainModuleSql.h"
 #include "appcore/UserErrors.h"
+#include "platform/db/Error.h"
 #include "platform/rtl/Log.h"
 
 using rtl::WriteLog;
 
 namespace {
+
+// How often the opening of a bill is written when waiters who took the bill
+// in the gaps of this session's lock wrote it first.
+constexpr int kOpeningWrites = 3;
 
 using Columns = std::vector<std::string>;
 
@@ -661,19 +666,21 @@ void TUniMainModule::OpenTableBill() {
       return;
     }
     TakeLockBeforeEdit();
-    h.Edit();
-    if (h.FieldByName("IDDATE").IsNull() || h.FieldByName("IDDATE").AsDate() != rtl::DateTime::Now().DateOnly())
-      h.FieldByName("IDDATE").SetValue(Today());
-    db::Field& amount = h.FieldByName("SALEAMOUNT");
-    if (amount.IsNull() || amount.AsDecimal().IsZero()) {
-      amount.SetAsInteger(0);
-      h.FieldByName("IDPARAM").SetAsInteger(bill::Cash);
-      h.FieldByName("INVOICEDISCOUNT").SetAsInteger(0);
-      h.FieldByName("IDDISCOUNTCARD").Clear();
-      const bool signedIn = xf_UserName.Active() && !xf_UserName.IsEmpty();
-      h.FieldByName("USERNAME").SetValue(signedIn ? xf_UserName.FieldByName("TEXT").Value() : db::Variant{});
+    // The lock is given up while the session writes, and a waiter who took
+    // the bill in such a gap may have written it first. While the bill is
+    // this session's again, the opening is written once more, on what that
+    // waiter stored.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        StampOpenedBill();
+        return;
+      } catch (const db::Error& e) {
+        if (attempt == kOpeningWrites || !db::IsLockConflict(e) || billLock_.Current() != BillLock::State::Held) throw;
+        WriteLog("Bill " + h.FieldByName("IDKEY").AsString() + ": its opening written again after a concurrent write");
+        h.Cancel();
+        h.Refresh();
+      }
     }
-    h.Post();
   } catch (...) {
     // Another session created or holds the bill meanwhile. The bill is not
     // opened: undo the half-made row without writing to the other session's
@@ -687,6 +694,25 @@ void TUniMainModule::OpenTableBill() {
     billLock_.Release();
     throw;
   }
+}
+
+// The bill opened from its table: dated today and, while still empty,
+// handed to the waiter who opens it.
+void TUniMainModule::StampOpenedBill() {
+  db::DataSet& h = Doctitle;
+  h.Edit();
+  if (h.FieldByName("IDDATE").IsNull() || h.FieldByName("IDDATE").AsDate() != rtl::DateTime::Now().DateOnly())
+    h.FieldByName("IDDATE").SetValue(Today());
+  db::Field& amount = h.FieldByName("SALEAMOUNT");
+  if (amount.IsNull() || amount.AsDecimal().IsZero()) {
+    amount.SetAsInteger(0);
+    h.FieldByName("IDPARAM").SetAsInteger(bill::Cash);
+    h.FieldByName("INVOICEDISCOUNT").SetAsInteger(0);
+    h.FieldByName("IDDISCOUNTCARD").Clear();
+    const bool signedIn = xf_UserName.Active() && !xf_UserName.IsEmpty();
+    h.FieldByName("USERNAME").SetValue(signedIn ? xf_UserName.FieldByName("TEXT").Value() : db::Variant{});
+  }
+  h.Post();
 }
 
 bool TUniMainModule::HasOpenBill() {
