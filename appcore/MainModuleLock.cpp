@@ -90,8 +90,8 @@ bool TUniMainModule::TakeBackFromOwnEarlierSession(const db::Variant& bill) {
   // before the table of holders forgets it.
   const auto deadline = std::chrono::steady_clock::now() + kEarlierSessionEnds;
   for (;;) {
-    const auto now = billholders::Of(db::ToString(bill));
-    if ((!now || now->session != holder->session) && billLock_.IsFree(bill)) return true;
+    const auto current = billholders::Of(db::ToString(bill));
+    if ((!current || current->session != holder->session) && billLock_.IsFree(bill)) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
