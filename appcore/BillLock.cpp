@@ -27,6 +27,10 @@ void BillLock::Become(State state) {
     billholders::Disown(this);
 }
 
+BillLock::State BillLock::After(Outcome outcome) {
+  return outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None;
+}
+
 const char* BillLock::Name(State s) {
   switch (s) {
     case State::None:
@@ -83,7 +87,7 @@ BillLock::Outcome BillLock::Take(const db::Variant& bill) {
   Unlock();
   bill_ = bill;
   const Outcome outcome = Lock(bill, false);
-  Become(outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None);
+  Become(After(outcome));
   return outcome;
 }
 
@@ -128,7 +132,7 @@ bool BillLock::WriteEnded(const void* writer, bool connectionClosed) {
     return false;
   }
   const Outcome outcome = Lock(bill_, false);
-  Become(outcome == Outcome::Held ? State::Held : outcome == Outcome::Refused ? State::Lost : State::None);
+  Become(After(outcome));
   return state_ == State::Lost;
 }
 

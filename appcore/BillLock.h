@@ -39,6 +39,7 @@ class BillLock {
   // The session and waiter the lock works for: while it owns a bill (held or
   // released for a write) the server's table of bill holders names them.
   void SetHolder(billholders::Holder holder);
+  const billholders::Holder& Holder() const { return holder_; }
   bool Enabled() const { return enabled_; }
   State Current() const { return state_; }
   // The bill the lock is about (held, released for a write or lost).
@@ -79,6 +80,8 @@ class BillLock {
   Outcome Lock(const db::Variant& bill, bool trial);
   // The state changes; the table of bill holders follows it.
   void Become(State state);
+  // The state a take or retake leaves.
+  static State After(Outcome outcome);
   void Unlock();
 
   db::Query& statement_;

@@ -64,11 +64,12 @@ bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {
   if (!Company.Active()) Company.Open();
   FilterBill(FindLockBill, Value1, Value2, Value3);
   if (ReopenDataSetList({&FindLockBill}) && FindLockBill.Active() && !FindLockBill.IsEmpty() &&
-      !FindLockBill.FieldByName("IDKey").IsNull())
-    result = billLock_.IsFree(FindLockBill.FieldByName("IDKey").Value()) ||
-             TakeBackFromOwnEarlierSession(FindLockBill.FieldByName("IDKey").Value());
-  else
+      !FindLockBill.FieldByName("IDKey").IsNull()) {
+    const db::Variant bill = FindLockBill.FieldByName("IDKey").Value();
+    result = billLock_.IsFree(bill) || TakeBackFromOwnEarlierSession(bill);
+  } else {
     billLock_.Release();  // a trial ends the session's own lock in every case
+  }
   FindLockBill.Close();
   return result;
 }
@@ -79,22 +80,20 @@ bool TUniMainModule::CheckLockBill(int Value1, int Value2, int Value3) {
 // any more, it ends and gives the bill up; a session a browser still uses
 // keeps its bill. True when the bill is free now.
 bool TUniMainModule::TakeBackFromOwnEarlierSession(const db::Variant& bill) {
-  const webui::Session* session = webui::Session::Current();
+  const billholders::Holder& self = billLock_.Holder();
   webui::ServerModule* server = webui::ServerModule::Instance();
   const auto holder = billholders::Of(db::ToString(bill));
-  if (!session || !server || !holder || holder->session == session->Id() ||
-      holder->waiter != xf_UserName.FieldByName("IDKey").AsString() || !server->EndDetachedSession(holder->session))
+  if (self.session.empty() || !server || !holder || holder->session == self.session || holder->waiter != self.waiter ||
+      !server->EndDetachedSession(holder->session))
     return false;
   WriteLog("Bill " + db::ToString(bill) + " given up by the waiter's earlier session " + holder->session.substr(0, 8));
-  // The earlier session lets the bill go as it ends: its lock is rolled back
-  // before the table of holders forgets it.
+  // The earlier session lets the bill go as it ends, with its connection.
   const auto deadline = std::chrono::steady_clock::now() + kEarlierSessionEnds;
-  for (;;) {
-    const auto current = billholders::Of(db::ToString(bill));
-    if ((!current || current->session != holder->session) && billLock_.IsFree(bill)) return true;
+  while (!billLock_.IsFree(bill)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return true;
 }
 
 // The bill opened for its table and seat is first locked, so that a session

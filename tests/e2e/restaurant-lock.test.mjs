@@ -159,12 +159,17 @@ test('a cancel that lost its bill to another waiter is told and prints nothing',
 
 const billTotal = (page) => value(page, 'TltFld');
 
+// Waiter 2222 opens the bar and orders one borshch.
+async function barBillOfOneBorshch(page) {
+  await openTable(page, '2222', 'Барна стійка');
+  await order(page, 'Борщ', 'Борщ український з пампушками');
+  await until(async () => (await billTotal(page)) === '85.00', 'the bill of one borshch');
+}
+
 test('a waiter whose phone lost its session takes his bill back when he signs in again', { timeout: 120000 }, async () => {
   const app = await server();
   const phoneA = await openPage(env.browser, app.url, phone);
-  await openTable(phoneA, '2222', 'Барна стійка');
-  await order(phoneA, 'Борщ', 'Борщ український з пампушками');
-  await until(async () => (await billTotal(phoneA)) === '85.00', 'the bill of one borshch');
+  await barBillOfOneBorshch(phoneA);
 
   // While a browser is attached to his earlier session, it keeps the bill,
   // even against the same waiter on another phone.
@@ -227,9 +232,7 @@ test('a phone back from another network finds its bill as it left it', { timeout
   const app = await server();
   const network = await movingNetwork(app.url);
   const page = await openPage(env.browser, network.url, phone);
-  await openTable(page, '2222', 'Барна стійка');
-  await order(page, 'Борщ', 'Борщ український з пампушками');
-  await until(async () => (await billTotal(page)) === '85.00', 'the bill of one borshch');
+  await barBillOfOneBorshch(page);
 
   network.move();
   await until(() => network.joinedSinceMove() > 0, 'the page connects again', 15000);

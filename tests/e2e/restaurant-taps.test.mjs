@@ -201,11 +201,7 @@ async function tapAwayBox(page) {
 
 test('a tap meets a broken database connection: the message shows, and after OK the next tap adds its line',
   { timeout: 60000 }, async () => {
-    const { app, engine } = await serverOnSharedEngine();
-    const page = await openPage(env.browser, app.url, phone);
-    await openTable(page, '2222', 'Барна стійка');
-    await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
-    await settled(page);  // a tap right after the screen changed is a double tap's second half
+    const { app, engine, page } = await orderScreenOnSharedEngine();
     const row = await centre(rows(page, 'mGrid').nth(1));
 
     // The database goes away while the waiter taps, and is still away at OK.
@@ -327,13 +323,19 @@ async function serverOnSharedEngine() {
   return { app, engine };
 }
 
+// The bar's order screen with its menu, on a server with an engine of its own.
+async function orderScreenOnSharedEngine() {
+  const { app, engine } = await serverOnSharedEngine();
+  const page = await openPage(env.browser, app.url, phone);
+  await openTable(page, '2222', 'Барна стійка');
+  await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
+  await settled(page);  // a tap right after the screen changed is a double tap's second half
+  return { app, engine, page };
+}
+
 test('a search that meets an ended connection says so; once the database is back the next search finds',
   { timeout: 90000 }, async () => {
-    const { app, engine } = await serverOnSharedEngine();
-    const page = await openPage(env.browser, app.url, phone);
-    await openTable(page, '2222', 'Барна стійка');
-    await until(async () => (await rows(page, 'mGrid').count()) > 5, 'the menu');
-    await settled(page);
+    const { app, engine, page } = await orderScreenOnSharedEngine();
     const field = control(page, 'SearchText').locator('input');
     const found = async () => {
       const texts = await rows(page, 'mGrid').allInnerTexts();
