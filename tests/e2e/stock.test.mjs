@@ -546,7 +546,9 @@ test('a count below zero, and moving or writing off nothing, are refused with a 
       await typeKeys(page, quantity, countsNothing);
       await tap(page, 'UnimBitBtn1');
       await onForm(page, 'mdlDocInside');
-      assert.ok((await linesOf(page, list)).some((r) => / Цукор білий .* 0$/.test(r)), 'the empty count stored');
+      await titleButton(page, 2);
+      await until(async () => (await rowTexts(page, 'DataGrid')).some((r) => / Цукор білий .* 0$/.test(r)),
+        'the empty count stored');
       await backToMenu(page);
       continue;
     }
