@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,16 +35,37 @@ inline std::string ReadAll(const fs::path& file) {
   return text.str();
 }
 
-inline int FreePort() {
+// Whether a listening socket could be bound to the loopback `port` now.
+inline bool CanBind(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   ::close(fd);
-  return ntohs(address.sin_port);
+  return bound;
+}
+
+// The first port the kernel hands to outgoing connections.
+inline int EphemeralPortsStart() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int first = 32768;
+  range >> first;
+  return first;
+}
+
+// A loopback port nobody listens on at the moment of asking. It is drawn
+// below the kernel's ephemeral range: tests running beside this one open
+// thousands of client connections, whose local ports come from that range,
+// and one of them could take a port picked there before our server binds it.
+inline int FreePort() {
+  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::uniform_int_distribution<int> pick(10000, std::max(10001, EphemeralPortsStart() - 1));
+  for (;;) {
+    const int port = pick(random);
+    if (CanBind(port)) return port;
+  }
 }
 
 inline int Connect(int port) {
