@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,16 +34,19 @@ inline std::string ReadAll(const fs::path& file) {
   return text.str();
 }
 
-// Whether a listening socket could be bound to the loopback `port` now.
-inline bool CanBind(int port) {
+// Binds a loopback socket to `port` (0: the kernel picks) and returns the
+// port it got, or 0 when it could not bind.
+inline int BindOnce(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  socklen_t length = sizeof address;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(fd);
-  return bound;
+  return bound ? ntohs(address.sin_port) : 0;
 }
 
 // The first port the kernel hands to outgoing connections.
@@ -59,13 +61,17 @@ inline int EphemeralPortsStart() {
 // below the kernel's ephemeral range: tests running beside this one open
 // thousands of client connections, whose local ports come from that range,
 // and one of them could take a port picked there before our server binds it.
+// Only where that range leaves too little room below it does the kernel pick.
 inline int FreePort() {
-  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
-  std::uniform_int_distribution<int> pick(10000, std::max(10001, EphemeralPortsStart() - 1));
-  for (;;) {
-    const int port = pick(random);
-    if (CanBind(port)) return port;
+  constexpr int kLowest = 10000;
+  const int below = EphemeralPortsStart();
+  if (below - kLowest >= 1000) {
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> pick(kLowest, below - 1);
+    for (int attempt = 0; attempt < 1000; ++attempt)
+      if (const int port = BindOnce(pick(random))) return port;
   }
+  return BindOnce(0);
 }
 
 inline int Connect(int port) {
