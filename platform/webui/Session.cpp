@@ -44,9 +44,12 @@ std::int64_t NowMs() {
 
 Session::Session(std::string id, SessionClasses classes, ClientInfo client, std::string cookieHeader,
                  std::string browserKey)
-    : id_(std::move(id)), classes_(std::move(classes)), client_(std::move(client)), browserKey_(std::move(browserKey)) {
+    : id_(std::move(id)),
+      classes_(std::move(classes)),
+      client_(std::move(client)),
+      browserKey_(std::move(browserKey)),
+      remoteAddress_(client_.remoteAddress) {
   cookies_.Load(cookieHeader);
-  remoteAddress_ = client_.remoteAddress;
   Touch();
 }
 

@@ -203,9 +203,11 @@ async function movingNetwork(target) {
   let from = '127.0.0.1';
   let since = 0;  // connections made since the last move
   const open = new Set();
+  const url = new URL(target);
+  const port = Number(url.port);
   const server = net.createServer((client) => {
     since += 1;
-    const upstream = net.connect({ port: Number(new URL(target).port), host: '127.0.0.1', localAddress: from });
+    const upstream = net.connect({ port, host: '127.0.0.1', localAddress: from });
     for (const [a, b] of [[client, upstream], [upstream, client]]) {
       open.add(a);
       a.pipe(b);
@@ -214,7 +216,6 @@ async function movingNetwork(target) {
     }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const url = new URL(target);
   url.port = String(server.address().port);
   return {
     url: url.href,
