@@ -137,8 +137,8 @@ TEST_F(ConnectionTest, EachJoinStartsOneSession) {
 // Only the tab and browser that opened a session take it again, from any
 // address (a phone back from another network): a copied session and tab id
 // in another browser (another cookie jar) get a session of their own. A page
-// that starts gets a new session otherwise; a page that lost its connection hears why its session
-// is gone.
+// that starts gets a new session otherwise; a page that lost its connection
+// hears why its session is gone.
 TEST_F(ConnectionTest, OnlyTheSameTabOfTheSameBrowserRejoins) {
   Start();
   auto [id, instance] = JoinAndLeave(TabId(1), true);
